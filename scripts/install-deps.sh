@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that building, running and testing Cinelume need, when
+# they are missing. Uses sudo when not run as root.
+set -euo pipefail
+
+build_packages=(cmake g++ make pkg-config qt6-base-dev libmpv-dev libssl-dev
+                libgl1-mesa-dri libglx-mesa0 fonts-liberation)
+run_packages=(ffmpeg)
+test_packages=(libgtest-dev xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick
+               openbox xss-lock clang libclang-rt-14-dev mpv)
+
+wanted=("${build_packages[@]}" "${run_packages[@]}")
+if [[ "${1:-}" == "--test" ]]; then
+  wanted+=("${test_packages[@]}")
+fi
+
+missing=()
+for package in "${wanted[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$package")
+  fi
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=()
+[[ $(id -u) -eq 0 ]] || sudo=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,25 @@
+#pragma once
+// Message boxes and the system beep, behind an interface so that tests can answer a box and
+// see what was shown.
+
+#include <QString>
+
+class QWidget;
+
+namespace cl {
+
+enum class MessageIcon { None, Stop, Exclamation, Information };
+enum class MessageButtons { Ok, OkCancel };
+enum class MessageAnswer { Ok, Cancel };
+
+class MessageBoxes {
+public:
+    virtual ~MessageBoxes() = default;
+    // Modal over parent (nullptr: application-modal). "\r\n", "\n\r", "\r" and "\n" show as
+    // line breaks.
+    virtual MessageAnswer Show(QWidget* parent, MessageIcon icon, MessageButtons buttons,
+                               const QString& title, const QString& text) = 0;
+    virtual void Beep() = 0;
+};
+
+}  // namespace cl

@@ -1,0 +1,69 @@
+#pragma once
+// The group list "clthemes.dat", one playlist file per video group (<name>.dat) and the
+// backup playlist "vidback.dat", all in the module directory: fixed-length records filled
+// with spaces, no header, no separators. Records are bytes, as the file system gives paths.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace cl {
+
+inline constexpr int kPlaylistRecordLength = 60;
+inline constexpr int kThemeRecordLength = 8;
+inline constexpr int kMaxRecords = 32767;
+inline const QString kThemeListFile = QStringLiteral("clthemes.dat");
+inline const QString kBackupPlaylistFile = QStringLiteral("vidback.dat");
+inline const QString kDefaultGroup = QStringLiteral("default");
+
+class PlaylistFiles {
+public:
+    explicit PlaylistFiles(QString moduleDir);
+
+    const QString& ModuleDir() const { return moduleDir_; }
+
+    // <module dir>/<fileName>; trailing spaces and a leading '/' or '\' of fileName dropped.
+    QString PathOf(const QString& fileName) const;
+
+    // Empties Playlist, reads every whole record of the file (an absent file is created
+    // empty) and sets PlaylistCount. Each element keeps its record's fill spaces.
+    void LoadPlaylistFile(const QString& fileName);
+    const QList<QByteArray>& Playlist() const { return playlist_; }
+    qint16 PlaylistCount() const { return static_cast<qint16>(playlist_.size()); }
+
+    // Writes the entries as records 1..n, each cut or filled to 60 bytes; replaces the file
+    // atomically. Returns false when the file could not be written (old file kept).
+    bool SavePlaylistFile(const QString& fileName, const QList<QByteArray>& entries) const;
+
+    // The group names of "clthemes.dat" in file order, trailing spaces removed (an absent
+    // file is created empty).
+    QStringList LoadThemeList() const;
+    bool SaveThemeList(const QStringList& names) const;
+
+    // Deletes <group>.dat when it exists.
+    void DeleteGroupPlaylist(const QString& group) const;
+
+private:
+    QString moduleDir_;
+    QList<QByteArray> playlist_;
+};
+
+// The playlist file name of a group: the name without trailing spaces followed by ".dat".
+QString GroupFileName(const QString& group);
+
+// Whether name is 1 to 8 ASCII letters and digits (a name that can form a group file).
+bool IsGroupNameText(const QString& name);
+
+// Whether a group of that name would share its file with the group list or the backup
+// playlist ("clthemes", "vidback", in any letter case).
+bool IsReservedGroupName(const QString& name);
+
+// A record's text without its fill: trailing spaces removed.
+QByteArray TrimRecord(const QByteArray& record);
+
+// A record's path as a file name (bytes as the file system gives them).
+QString RecordPath(const QByteArray& record);
+QByteArray PathRecord(const QString& path);
+
+}  // namespace cl

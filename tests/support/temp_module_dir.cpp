@@ -1,0 +1,49 @@
+#include "support/temp_module_dir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace cl::test {
+
+TempModuleDir::TempModuleDir() {
+    if (!dir_.isValid()) throw std::runtime_error("cannot create a temporary module directory");
+}
+
+QString TempModuleDir::FilePath(const QString& name) const { return QDir(dir_.path()).filePath(name); }
+
+void TempModuleDir::WriteBytes(const QString& name, const QByteArray& bytes) const {
+    QFile file(FilePath(name));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write test file");
+}
+
+QByteArray TempModuleDir::ReadBytes(const QString& name) const {
+    QFile file(FilePath(name));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+bool TempModuleDir::Exists(const QString& name) const { return QFileInfo::exists(FilePath(name)); }
+
+void TempModuleDir::CopyFixture(const QString& fixture, const QString& name) const {
+    const QString target = FilePath(name.isEmpty() ? fixture : name);
+    QFile::remove(target);
+    if (!QFile::copy(QDir(QStringLiteral(CL_TEST_DATA)).filePath(fixture), target))
+        throw std::runtime_error("cannot copy fixture");
+    QFile(target).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+QString TempModuleDir::InstallModule() const {
+    const QString source = QStringLiteral(CL_MODULE_BINARY);
+    const QString target = FilePath(QStringLiteral("cinelume"));
+    QFile::remove(target);
+    if (::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0 &&
+        !QFile::copy(source, target))
+        throw std::runtime_error("cannot install the module");
+    return target;
+}
+
+}  // namespace cl::test

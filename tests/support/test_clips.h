@@ -1,0 +1,27 @@
+#pragma once
+// Real clips made with ffmpeg for the tests, cached in the build tree.
+
+#include <QString>
+
+namespace cl::test {
+
+struct ClipSpec {
+    QString name;          // file name in the cache, extension included (".avi", ".mov", ".AVI")
+    int width = 320;
+    int height = 240;
+    double seconds = 1.0;
+    int fps = 25;
+    QString color;         // a solid colour ("red"), or empty for a test pattern
+    bool audio = false;
+};
+
+// The path of the clip, made on first use. Throws when ffmpeg fails.
+QString MakeClip(const ClipSpec& spec);
+
+// A file of random bytes under the given name (not a video).
+QString MakeGarbageFile(const QString& name, int bytes = 4096);
+
+// Copies a cached clip to path (for tests that move or delete it).
+void CopyClip(const QString& clip, const QString& path);
+
+}  // namespace cl::test
