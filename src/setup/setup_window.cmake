@@ -1,0 +1,3 @@
+list(APPEND CL_SETUP_WINDOW_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/frm_setup.cpp ${CMAKE_CURRENT_LIST_DIR}/frm_setup.h
+)

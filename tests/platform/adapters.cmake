@@ -1,0 +1,1 @@
+# Tests of the instance guard, pointer, message boxes and twips.

@@ -1,0 +1,1 @@
+# Tests of the playlist editors, the groups dialog and the copy.

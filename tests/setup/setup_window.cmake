@@ -1,0 +1,1 @@
+# Tests of the setup window, the change-password flow from it, help and About.
