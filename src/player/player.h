@@ -2,16 +2,18 @@
 // The player run: start-up steps 5 to 13, the clip loop (PlayNextClip, PollPlayback,
 // HandleClipEnd) and the way out (movement test, LeaveSaver with Restore and Recovery).
 //
-// Flow of control: frmVideo forwards its timer ticks, the device's Done notice and the user's
-// input here; these methods issue device commands and ask the view and the password prompt
-// for what they need. Once QuitPlayer has been called every entry point does nothing.
+// Flow of control: frmVideo forwards its timer ticks and the user's input here, the device's
+// Done notice arrives queued; these methods issue device commands and ask the view and the
+// password prompt for what they need. Once QuitPlayer has been called (or a fatal message is
+// up) every entry point does nothing.
 
 #include <QByteArray>
+#include <QObject>
 #include <QPoint>
 #include <QString>
 
-#include "player/sequencer.h"
 #include "player/player_view.h"
+#include "player/sequencer.h"
 
 namespace cl {
 
@@ -33,9 +35,27 @@ struct PlayerServices {
     PasswordPrompt& prompt;
 };
 
+inline const QString kPlayStatePlaying = QStringLiteral("Playing");
+inline const QString kPlayStateStartNext = QStringLiteral("Start Next");
+inline const QString kModeWordWindow = QStringLiteral("window");
+inline const QString kModeWordFullscreen = QStringLiteral("fullscreen");
+
+// Brings the cursor display count to exactly -1 from any start (the saver hides the pointer).
+void HideCursorForRun(CursorDisplay& cursor);
+
+// The mode word of a clip and whether it is laid out in picVideo, from the display mode and
+// the clip's file name.
+struct ClipLayout {
+    QString modeWord;
+    bool windowLayout = false;
+};
+ClipLayout LayoutFor(const QString& displayMode, const QString& fileName);
+
 class Player {
 public:
     explicit Player(PlayerServices services);
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
 
     // Steps 5 to 13. Returns false when the run ended through QuitPlayer.
     bool Start();
@@ -58,24 +78,32 @@ public:
     const Sequencer& sequencer() const { return sequencer_; }
 
 private:
+    bool Stopped() const { return ended_ || quitting_; }
+    void SetupPlayer();
+    void ReadPasswordGate();
+    void LayOutClip();
     void QuitPlayer();
     void Fatal(const QString& message);
-    void Restore();
-    void Recovery();
-    bool OpenClip(const QString& fileName);
+    // true: leave; false: the saver goes on (restored, or the run ended behind the dialog).
+    // Throws when a dialog could not be opened.
+    bool AskForPassword(bool& cursorShown);
+    void Restore(bool& cursorShown);
+    void Recovery(bool cursorShown);
 
     PlayerServices s_;
     Sequencer sequencer_;
+    QObject context_;  // owns the Done connection
     QString displayMode_;
     int audioFlag_ = 1;
     int protectFlag_ = 0;
     QByteArray storedPassword_;
     QString modeWord_;
     QString playState_;
-    QString clipExtension_;
     qint32 clipLength_ = 0;
     int leaveFlag_ = 0;
-    bool ended_ = false;
+    int openDialogs_ = 0;    // password dialogs of this player now open
+    bool quitting_ = false;  // a fatal message is up: the run is ending
+    bool ended_ = false;     // QuitPlayer has run
 };
 
 }  // namespace cl

@@ -16,12 +16,23 @@ public:
     virtual ~PlayerView() = default;
     virtual void SetBackupNoticeVisible(bool visible) = 0;  // LblSwitchToBackup
     virtual void SetBackupTimerEnabled(bool enabled) = 0;   // Timer1, 10 s
-    virtual QWidget* DisplayArea() = 0;                     // picVideo
-    virtual void PlaceDisplayArea(const QRect& pixels) = 0; // picVideo's geometry on screen
+    // picVideo, the window the device draws into. The window puts it on the screen before
+    // handing it out, so that the device never draws into an unmapped window.
+    virtual QWidget* DisplayArea() = 0;
+    // picVideo's geometry in pixels, relative to the top-left corner of the primary screen.
+    virtual void PlaceDisplayArea(const QRect& pixels) = 0;
     virtual QSize ScreenSizePixels() const = 0;             // the primary screen
     virtual void SetInputEnabled(bool enabled) = 0;         // enable or disable frmVideo
     virtual void MakeTopmost() = 0;                         // SetWindowPos(HWND_TOPMOST)
-    virtual void MakeSystemModal() = 0;                     // SetSysModalWindow
+    // SetSysModalWindow: from now on frmVideo holds the keyboard and pointer grab while it is
+    // shown and enabled, and keeps trying while it cannot have it.
+    virtual void MakeSystemModal() = 0;
+    // The grab of a password-protected run: the same hold, from the start of the run.
+    virtual void HoldInputGrab() = 0;
+    // Gives up every keyboard and pointer grab of the program (before a fatal message, so
+    // that its box can be answered).
+    virtual void ReleaseInputGrab() = 0;
+    virtual QWidget* MessageParent() = 0;                   // parent of the player's boxes
     virtual void Yield() = 0;                               // let pending events run
     // Closes frmVideo in a preview, otherwise ends the program. The rules stop at once after it.
     virtual void QuitPlayer() = 0;

@@ -1,11 +1,14 @@
 #pragma once
 // The playback sequencer: chooses the playlist at start-up (group playlist, or the backup
 // playlist when the group's first clip cannot be opened) and hands out the next clip.
+//
+// The chosen playlist is copied into the sequencer when it is chosen, so that nothing else
+// that loads a playlist later (an editor in the same process) changes the run's list.
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <functional>
+#include <cstdint>
 #include <random>
 
 namespace cl {
@@ -20,14 +23,29 @@ QString MessageM3(const QString& group);
 QString MessageM4(const QString& group, const QString& clip);
 QString MessageM5(const QString& clip);
 
+inline const QString kDeviceTypeAvi = QStringLiteral("AVIVideo");
+inline const QString kDeviceTypeQuickTime = QStringLiteral("QTWVideo");
+
+// The last three characters of a clip's file name.
+QString ClipExtension(const QString& fileName);
+// "QTWVideo" for an extension of exactly "mov", "AVIVideo" for anything else.
+QString DeviceTypeFor(const QString& fileName);
+// Sets FileName and DeviceType and opens; true when the open succeeded (Error 0).
+bool OpenClipOnDevice(VideoDevice& device, const QString& fileName);
+
 class Sequencer {
 public:
     enum class Choice { Ok, M1, M2, M3 };
+    static constexpr int kGroupPlaylist = 1;
+    static constexpr int kBackupPlaylist = 2;
 
     Sequencer(PlaylistFiles& playlists, VideoDevice& device);
 
-    // Steps 1 to 7 of choosing the playlist for the given group name. On Ok the playlist is
-    // loaded, FirstClipStatus() tells which, and the clip position is -1.
+    // Chooses the playlist for the given group name (trailing blanks already removed): checks
+    // the group's file, loads it, probes its first clip and falls back on "vidback.dat".
+    // On Ok the playlist is loaded, FirstClipStatus() tells which, and the clip position is
+    // -1. A name that is not 1 to 8 ASCII letters and digits counts as no group (M1), so
+    // that no settings value can name a file outside the module directory.
     Choice ChoosePlaylist(const QString& groupName);
 
     void ProbeFirstClip();       // opens and closes entry 0; sets the first-clip status
@@ -41,6 +59,7 @@ public:
 
     const QString& GroupName() const { return groupName_; }
     const QString& PlaylistFileName() const { return playlistFileName_; }
+    const QList<QByteArray>& Playlist() const { return playlist_; }
     int FirstClipStatus() const { return firstClipStatus_; }
     int ClipPosition() const { return clipPosition_; }
     int LastIndex() const { return lastIndex_; }
@@ -48,11 +67,15 @@ public:
     QString CurrentClip() const;  // trailing blanks removed, as a path
 
 private:
+    bool IsUsablePlaylistFile(const QString& fileName) const;  // exists, at least 3 bytes
+    void Load(const QString& fileName);
+
     PlaylistFiles& playlists_;
     VideoDevice& device_;
     QString groupName_;
     QString playlistFileName_;
-    int firstClipStatus_ = 1;
+    QList<QByteArray> playlist_;
+    int firstClipStatus_ = kGroupPlaylist;
     int clipPosition_ = -1;
     int lastIndex_ = -1;
     int randomFlag_ = 0;
