@@ -11,12 +11,18 @@ class FrmHelpVideosM : public QDialog {
     Q_OBJECT
 public:
     explicit FrmHelpVideosM(QWidget* parent = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;  // Esc is not a way out
 };
 
 class FrmHelpVideosB : public QDialog {
     Q_OBJECT
 public:
     explicit FrmHelpVideosB(QWidget* parent = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;  // Esc is not a way out
 };
 
 }  // namespace cl
