@@ -2,6 +2,11 @@
 // The group list "clthemes.dat", one playlist file per video group (<name>.dat) and the
 // backup playlist "vidback.dat", all in the module directory: fixed-length records filled
 // with spaces, no header, no separators. Records are bytes, as the file system gives paths.
+//
+// A damaged file whose length is no whole number of records loads its whole records; the
+// bytes of the partial record at its end are ignored (and dropped by the next save). At most
+// kMaxRecords records are loaded. Saves replace the file atomically, so a crash or a full
+// disk during a save leaves the old list whole.
 
 #include <QByteArray>
 #include <QList>
@@ -41,7 +46,9 @@ public:
     QStringList LoadThemeList() const;
     bool SaveThemeList(const QStringList& names) const;
 
-    // Deletes <group>.dat when it exists.
+    // Deletes <group>.dat when it exists. Names that cannot form a group file of their own
+    // (not IsGroupNameText, or IsReservedGroupName) delete nothing: "clthemes" or "vidback"
+    // would otherwise remove the group list or the backup playlist.
     void DeleteGroupPlaylist(const QString& group) const;
 
 private:

@@ -7,6 +7,7 @@
 // and the file's own line ends, and replace the file atomically.
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QString>
 
 namespace cl {
@@ -19,8 +20,16 @@ QByteArray GetPrivateProfileString(const QByteArray& section, const QByteArray& 
                                    const QString& filePath);
 
 // Creates file, section and key as needed or replaces the key's value. Returns false when
-// the file could not be written; the old file is then left whole.
+// the file could not be written; the old file is then left whole. With duplicate sections or
+// keys the first occurrence (the one a read finds) is changed. Names or a value that hold a
+// line end (or a key that holds '=', a section that holds ']') would write other lines than
+// the one asked for: such writes are refused (false) and the file is not touched.
 bool WritePrivateProfileString(const QByteArray& section, const QByteArray& key,
                                const QByteArray& value, const QString& filePath);
+
+// The same, creating a missing file with newFilePermissions (an existing file keeps its own).
+bool WritePrivateProfileString(const QByteArray& section, const QByteArray& key,
+                               const QByteArray& value, const QString& filePath,
+                               QFileDevice::Permissions newFilePermissions);
 
 }  // namespace cl

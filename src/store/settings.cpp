@@ -1,1 +1,109 @@
-// placeholder
+#include "store/settings.h"
+
+#include <QDir>
+#include <climits>
+#include <cmath>
+#include <utility>
+
+#include "store/ini_profile.h"
+
+namespace cl {
+namespace {
+
+// "Pword" is read whole: the buffer is as large as any value can be.
+constexpr int kWholeValue = INT_MAX;
+
+QByteArray BeforeFirstNul(QByteArray text) {
+    const qsizetype nul = text.indexOf('\0');
+    if (nul >= 0) text.truncate(nul);
+    return text;
+}
+
+QByteArray WithoutTrailingBlanks(QByteArray text) {
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1] == ' ') --end;
+    text.truncate(end);
+    return text;
+}
+
+// Texts are bytes in the files; Latin-1 maps each byte to one character and back unchanged.
+QString TextOf(const QByteArray& bytes) { return QString::fromLatin1(bytes); }
+
+}  // namespace
+
+Settings::Settings(QString moduleDir) : moduleDir_(std::move(moduleDir)) {}
+
+QString Settings::SettingsFilePath() const { return QDir(moduleDir_).filePath(QStringLiteral("cl.ini")); }
+
+QString Settings::WinIniPath() const { return QDir(moduleDir_).filePath(QStringLiteral("win.ini")); }
+
+QByteArray Settings::GetProfileString(const QByteArray& section, const QByteArray& key,
+                                      const QByteArray& defaultText, int bufferSize) const {
+    return GetPrivateProfileString(section, key, defaultText, bufferSize, WinIniPath());
+}
+
+bool Settings::WriteProfileString(const QByteArray& section, const QByteArray& key,
+                                  const QByteArray& value) const {
+    return WritePrivateProfileString(section, key, value, WinIniPath());
+}
+
+int Settings::ReadAudioSetting() const {
+    return ParseLeadingNumber(WithoutTrailingBlanks(
+        BeforeFirstNul(GetPrivateProfileString("AUDIO STATUS", "AUDIO", "1", 2, SettingsFilePath()))));
+}
+
+int Settings::ReadRandomSetting() const {
+    return ParseLeadingNumber(WithoutTrailingBlanks(
+        BeforeFirstNul(GetPrivateProfileString("RANDOMIZE", "RANDM", "1", 2, SettingsFilePath()))));
+}
+
+int Settings::ReadProtectSetting() const {
+    return ParseLeadingNumber(WithoutTrailingBlanks(
+        BeforeFirstNul(GetPrivateProfileString("PROTECT", "PW", "", 2, SettingsFilePath()))));
+}
+
+QByteArray Settings::ReadPasswordSetting() const {
+    return WithoutTrailingBlanks(
+        BeforeFirstNul(GetPrivateProfileString("PASSWORD", "Pword", "", kWholeValue, SettingsFilePath())));
+}
+
+QString Settings::ReadThemeSetting() const {
+    return TextOf(WithoutTrailingBlanks(
+        BeforeFirstNul(GetPrivateProfileString("THEME", "Theme", "", 9, SettingsFilePath()))));
+}
+
+QString Settings::ReadDefaultVideo() const {
+    return TextOf(BeforeFirstNul(GetProfileString("MCIAVI", "DefaultVideo", "Window", 20)));
+}
+
+bool Settings::WriteSetting(const QByteArray& section, const QByteArray& key, const QByteArray& value) const {
+    // "cl.ini" holds the password verifier: readable by its owner only.
+    return WritePrivateProfileString(section, key, value, SettingsFilePath(),
+                                     QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+bool Settings::WriteDriverSetting(const QByteArray& key, const QByteArray& value) const {
+    return WriteProfileString("MCIAVI", key, value);
+}
+
+int ParseLeadingNumber(const QByteArray& text) {
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    double value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + (text[i] - '0');
+    if (i < text.size() && text[i] == '.') {
+        double scale = 0.1;
+        for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, scale /= 10)
+            value += (text[i] - '0') * scale;
+    }
+    if (negative) value = -value;
+    // Rounded half to even, as the integer conversion of a parsed number does; kept in range.
+    value = std::nearbyint(value);
+    if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
+    if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+}  // namespace cl
