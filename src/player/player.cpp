@@ -108,6 +108,8 @@ void Player::PlayNextClip() {
         Fatal(sequencer_.MissingClipMessage());
         return;
     }
+    s_.view.ShowSaverWindow();
+    if (Stopped()) return;
     const ClipLayout layout = LayoutFor(displayMode_, clip);
     modeWord_ = layout.modeWord;
     if (layout.windowLayout) LayOutClip();

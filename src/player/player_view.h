@@ -16,9 +16,11 @@ public:
     virtual ~PlayerView() = default;
     virtual void SetBackupNoticeVisible(bool visible) = 0;  // LblSwitchToBackup
     virtual void SetBackupTimerEnabled(bool enabled) = 0;   // Timer1, 10 s
-    // picVideo, the window the device draws into. The window puts it on the screen before
-    // handing it out, so that the device never draws into an unmapped window.
-    virtual QWidget* DisplayArea() = 0;
+    // Puts frmVideo on the screen (black, covering the desktop) if it is not shown yet. Called
+    // before the first clip's picture goes to the screen: the device must draw into a window
+    // that is already mapped, and its full-screen window must come above frmVideo.
+    virtual void ShowSaverWindow() = 0;
+    virtual QWidget* DisplayArea() = 0;                     // picVideo
     // picVideo's geometry in pixels, relative to the top-left corner of the primary screen.
     virtual void PlaceDisplayArea(const QRect& pixels) = 0;
     virtual QSize ScreenSizePixels() const = 0;             // the primary screen

@@ -68,6 +68,7 @@ TEST_F(PlaybackTest, WindowModeCentresTheClipAtItsOwnSize) {
     StartPlayer();
     ASSERT_TRUE(started);
     EXPECT_EQ(view.placed, QRect(480, 280, 320, 240));
+    EXPECT_EQ(view.log.mid(0, 2), (QStringList{"show", "place"})) << "picVideo is on screen before the device gets it";
     EXPECT_EQ(device.displayWindow, FakePlayerView::displayArea());
     EXPECT_EQ(TakeCommands().mid(2), (QStringList{"Open " + kA + " AVIVideo", "String play \"" + kA + "\" window"}));
     EXPECT_EQ(player->PlayState(), QStringLiteral("Playing"));

@@ -34,6 +34,10 @@ class FakePlayerView : public PlayerView {
 public:
     void SetBackupNoticeVisible(bool visible) override { noticeVisible = visible; log << (visible ? "notice on" : "notice off"); }
     void SetBackupTimerEnabled(bool enabled) override { timerEnabled = enabled; log << (enabled ? "timer on" : "timer off"); }
+    void ShowSaverWindow() override {
+        if (!shown) log << "show";
+        shown = true;
+    }
     QWidget* DisplayArea() override { return displayArea(); }
     void PlaceDisplayArea(const QRect& pixels) override { placed = pixels; log << "place"; }
     QSize ScreenSizePixels() const override { return screen; }
@@ -59,6 +63,7 @@ public:
     }
 
     QStringList log;
+    bool shown = false;
     bool noticeVisible = false;
     bool timerEnabled = false;
     bool inputEnabled = true;

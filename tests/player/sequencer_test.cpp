@@ -32,8 +32,11 @@ protected:
         return positions;
     }
 
-    void ExpectOneFatalMessage(const QString& text) {
-        EXPECT_FALSE(started);
+    void ExpectOneFatalMessage(const QString& text, bool atStartUp = true) {
+        EXPECT_EQ(started, !atStartUp);
+        if (atStartUp) {
+            EXPECT_FALSE(view.shown) << "no saver window for a run that cannot start";
+        }
         ASSERT_EQ(boxes.shown.size(), 1);
         EXPECT_EQ(boxes.shown[0].icon, MessageIcon::Stop);
         EXPECT_EQ(boxes.shown[0].buttons, MessageButtons::Ok);
@@ -190,7 +193,8 @@ TEST_F(SequencerTest, ThirdBackupClipMissingGivesM4) {
     ExpectOneFatalMessage(QStringLiteral(
         "First video in the video group named 'nature' is not available. Switched to Backup "
         "Playlist, but the file /backup/three.avi also is not available! Please review your "
-        "selected videos in Setup!"));
+        "selected videos in Setup!"),
+                          false);
     EXPECT_TRUE(view.log.contains("release grab"));
 }
 
@@ -202,7 +206,8 @@ TEST_F(SequencerTest, GroupClipThatVanishedDuringTheRunGivesM5) {
     EndClipAndPoll();
     ExpectOneFatalMessage(QStringLiteral(
         "The file /clips/b.avi is not available from your selected video group! Please delete "
-        "this video from your playlist!"));
+        "this video from your playlist!"),
+                          false);
     // Nothing runs after the message: no further tick reaches the device.
     const QStringList before = device.commands;
     player->PollPlayback();
