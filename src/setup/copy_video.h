@@ -1,0 +1,58 @@
+#pragma once
+// Copy Video of both playlist editors: copies the clip picked last to a place the user
+// chooses, after checking that the destination's volume can take it. The playlist is never
+// changed by a copy.
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+#include <functional>
+
+class QWidget;
+
+namespace cl {
+
+class FreeSpace;
+class MessageBoxes;
+class SaveFileDialog;
+
+// What the operation uses of the editor that runs it and of the platform.
+struct CopyVideoPorts {
+    MessageBoxes& boxes;
+    SaveFileDialog& dialog;
+    const FreeSpace& freeSpace;
+    QWidget* parent = nullptr;           // the editor, owner of the dialogs
+    std::function<void()> showNotice;    // shows and paints the wait notice
+    std::function<void()> hideNotice;    // hides it and repaints the preview area
+};
+
+// The file types of the save dialog, the first one active.
+QStringList CopyFileTypes();
+
+// n with the pattern "#,###": digits grouped by threes with separator, no decimals, and
+// nothing at all for 0.
+QString FormatThousands(qint64 n, const QString& separator);
+
+// "Insufficient disk space available!" with both byte counts (the user's thousands separator).
+QString InsufficientSpaceText(qint64 freeBytes, qint64 sizeBytes, const QString& separator);
+
+inline const QString kCannotCopyToDriveText =
+    QStringLiteral("You cannot copy videos to this drive!\n\rThe disk is either full or a READ ONLY drive.");
+inline const QString kCopyOverItselfText = QStringLiteral("You cannot copy video over itself!");
+inline const QString kWarningTitle = QStringLiteral("Warning");
+
+// Whether source and destination name one file: the same text without regard to letter case,
+// or one file reached through another spelling (a symbolic link, "..", a hard link).
+bool IsSameFile(const QString& source, const QString& destination);
+
+// Copies source to destination through a temporary file beside it, renamed into place once
+// complete: a failure leaves neither a partial clip nor a damaged older file. Returns whether
+// the copy is in place.
+bool CopyFileSafely(const QString& source, const QString& destination);
+
+// currentVideo: CurrentVideo of the editor; selectedFileName: the name selected in File1 (no
+// directory; empty when none). Reports only through message boxes; failures of the platform
+// end it silently.
+void CopyVideo(const QString& currentVideo, const QString& selectedFileName, const CopyVideoPorts& ports);
+
+}  // namespace cl
