@@ -1,5 +1,11 @@
 #pragma once
 // The password gate's prompt: frmEnterPass, then frmError for a wrong password.
+//
+// Each call opens a new dialog modally over parent and returns when it has closed; the
+// dialog grabs the keyboard and pointer while shown and releases them when it hides, so the
+// caller takes its own grab back afterwards. While one of the two dialogs is open, a further
+// call (a second request to leave behind the open dialog) opens nothing and fails. Any
+// exception inside is a failure, never a result.
 
 #include "player/player_view.h"
 
@@ -18,6 +24,8 @@ public:
 
     std::optional<PasswordResult> AskPassword(const QByteArray& storedPassword) override;
     bool ShowIncorrectPassword() override;
+
+    bool DialogOpen() const { return open_; }
 
 private:
     Settings& settings_;

@@ -1,0 +1,45 @@
+#pragma once
+// Topmost and system-modal for the password dialogs.
+//
+// Topmost is a stays-on-top window (Qt::WindowStaysOnTopHint, set by the dialog) raised and
+// activated when it shows. System-modal is a keyboard and pointer grab by the dialog's window
+// while it is shown: taken as soon as the window is exposed, retried every 50 ms while the
+// X server refuses it (another client holds a grab), released when the dialog hides.
+//
+// The grabs are X grabs of the dialog's own window (QWindow), so that keys still go to the
+// focused text box and clicks to the button under the pointer. A widget-level grab that
+// another window of the program holds (QWidget::grabKeyboard/grabMouse, which would take
+// every key and click for itself) is released when the dialog grabs. Nothing is handed back
+// on release: the window that held the grab before (the saver window) takes it again itself.
+
+#include <QObject>
+#include <QTimer>
+
+class QWidget;
+
+namespace cl {
+
+class SystemModalGrab : public QObject {
+    Q_OBJECT
+public:
+    // Watches dialog's show and hide events; dialog owns this object.
+    explicit SystemModalGrab(QWidget* dialog);
+
+    bool KeyboardGrabbed() const { return keyboard_; }
+    bool PointerGrabbed() const { return pointer_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Shown();
+    void TryGrab();
+    void Release();
+
+    QWidget* dialog_;
+    QTimer retry_;
+    bool keyboard_ = false;
+    bool pointer_ = false;
+};
+
+}  // namespace cl
