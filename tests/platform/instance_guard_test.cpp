@@ -1,0 +1,153 @@
+#include "platform/instance_guard.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <csignal>
+#include <fcntl.h>
+#include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "support/temp_module_dir.h"
+
+namespace cl {
+namespace {
+
+using test::TempModuleDir;
+
+QStringList EntriesOf(const QString& dir) {
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// A child process that takes the guard of moduleDir, reports the result and then waits until
+// it is killed (it never ends on its own).
+class GuardHolder {
+public:
+    explicit GuardHolder(const QString& moduleDir) {
+        int report[2];
+        int hold[2];
+        if (::pipe(report) != 0 || ::pipe(hold) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(report[0]);
+            ::close(hold[1]);
+            InstanceGuard guard(moduleDir);
+            const char result = guard.Acquire() ? '1' : '0';
+            (void)!::write(report[1], &result, 1);
+            char byte;
+            while (::read(hold[0], &byte, 1) != 0) {
+            }
+            ::_exit(0);
+        }
+        ::close(report[1]);
+        ::close(hold[0]);
+        hold_ = hold[1];
+        char result = 0;
+        if (pid_ > 0 && ::read(report[0], &result, 1) == 1) acquired_ = result == '1';
+        ::close(report[0]);
+    }
+    ~GuardHolder() { Crash(); }
+
+    bool Acquired() const { return acquired_; }
+
+    // Ends the child the way a crash does: no destructor, no clean-up.
+    void Crash() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        ::close(hold_);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int hold_ = -1;
+    bool acquired_ = false;
+};
+
+TEST(InstanceGuard, SecondGuardInTheSameProcessFails) {
+    TempModuleDir dir;
+    auto first = std::make_unique<InstanceGuard>(dir.Path());
+    ASSERT_TRUE(first->Acquire());
+    EXPECT_TRUE(first->Acquire());  // taking it again is harmless
+
+    InstanceGuard second(dir.Path());
+    EXPECT_FALSE(second.Acquire());
+    InstanceGuard viaOtherSpelling(dir.Path() + QStringLiteral("/./"));
+    EXPECT_FALSE(viaOtherSpelling.Acquire());
+
+    TempModuleDir otherDir;
+    InstanceGuard other(otherDir.Path());
+    EXPECT_TRUE(other.Acquire());
+
+    first.reset();
+    EXPECT_TRUE(second.Acquire());
+    EXPECT_TRUE(EntriesOf(dir.Path()).isEmpty());
+}
+
+TEST(InstanceGuard, SymbolicLinkNamesTheSameModuleDirectory) {
+    TempModuleDir dir;
+    TempModuleDir links;
+    const QString link = links.FilePath(QStringLiteral("module"));
+    ASSERT_TRUE(QFile::link(dir.Path(), link));
+    InstanceGuard first(dir.Path());
+    ASSERT_TRUE(first.Acquire());
+    InstanceGuard second(link);
+    EXPECT_FALSE(second.Acquire());
+}
+
+TEST(InstanceGuard, HeldByAnotherProcessUntilItCrashes) {
+    TempModuleDir dir;
+    GuardHolder holder(dir.Path());
+    ASSERT_TRUE(holder.Acquired());
+
+    InstanceGuard guard(dir.Path());
+    EXPECT_FALSE(guard.Acquire());
+
+    holder.Crash();
+    EXPECT_TRUE(guard.Acquire());
+    EXPECT_TRUE(EntriesOf(dir.Path()).isEmpty());
+
+    GuardHolder late(dir.Path());
+    EXPECT_FALSE(late.Acquired());
+}
+
+// A program started by a running instance (a helper, a shell) must not keep the indication
+// alive after the instance ends.
+TEST(InstanceGuard, NotInheritedByStartedPrograms) {
+    TempModuleDir dir;
+    auto guard = std::make_unique<InstanceGuard>(dir.Path());
+    ASSERT_TRUE(guard->Acquire());
+
+    int input[2];
+    int execed[2];  // closes on exec: its end of file tells that cat has started
+    ASSERT_EQ(::pipe(input), 0);
+    ASSERT_EQ(::pipe2(execed, O_CLOEXEC), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(input[0], STDIN_FILENO);
+        ::close(input[1]);
+        ::close(execed[0]);
+        ::execl("/bin/cat", "cat", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(input[0]);
+    ::close(execed[1]);
+    char byte;
+    while (::read(execed[0], &byte, 1) > 0) {
+    }
+    ::close(execed[0]);
+
+    guard.reset();
+    InstanceGuard next(dir.Path());
+    EXPECT_TRUE(next.Acquire());
+
+    ::close(input[1]);  // cat ends at the end of its input
+    ::waitpid(child, nullptr, 0);
+}
+
+}  // namespace
+}  // namespace cl

@@ -1,0 +1,117 @@
+// The cursor and message-box adapters on a real display.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <functional>
+
+#include "platform/qt_cursor_display.h"
+#include "platform/qt_message_boxes.h"
+#include "support/wait.h"
+
+namespace cl {
+namespace {
+
+bool PointerBlank() {
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    return cursor != nullptr && cursor->shape() == Qt::BlankCursor;
+}
+
+TEST(QtCursorDisplay, HiddenExactlyWhileTheCountIsBelowZero) {
+    ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    {
+        QtCursorDisplay cursor;
+        EXPECT_EQ(cursor.Count(), 0);
+        EXPECT_EQ(cursor.ShowCursor(false), -1);
+        EXPECT_TRUE(PointerBlank());
+        EXPECT_EQ(cursor.ShowCursor(false), -2);
+        EXPECT_EQ(cursor.ShowCursor(true), -1);
+        EXPECT_TRUE(PointerBlank());
+        EXPECT_EQ(cursor.ShowCursor(true), 0);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);  // one override, removed once
+        EXPECT_EQ(cursor.ShowCursor(true), 1);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(cursor.ShowCursor(false), 0);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(cursor.ShowCursor(false), -1);
+        EXPECT_TRUE(PointerBlank());
+    }
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);  // gone with its owner
+}
+
+TEST(QtCursorDisplay, PositionIsThePointersGlobalPosition) {
+    QtCursorDisplay cursor;
+    QCursor::setPos(123, 45);
+    EXPECT_TRUE(test::WaitUntil([&] { return cursor.GetCursorPos() == QPoint(123, 45); }));
+}
+
+// Runs answer on the message box as soon as it is open.
+void WhenBoxOpens(std::function<void(QMessageBox*)> answer) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) return;
+        timer->stop();
+        timer->deleteLater();
+        answer(box);
+    });
+    timer->start();
+}
+
+TEST(QtMessageBoxes, ShowsIconTitlePlainTextAndButtons) {
+    const struct {
+        MessageIcon icon;
+        QMessageBox::Icon shown;
+    } icons[] = {{MessageIcon::Stop, QMessageBox::Critical},
+                 {MessageIcon::Exclamation, QMessageBox::Warning},
+                 {MessageIcon::Information, QMessageBox::Information},
+                 {MessageIcon::None, QMessageBox::NoIcon}};
+    QtMessageBoxes boxes;
+    for (const auto& c : icons) {
+        QMessageBox::Icon icon{};
+        QString title;
+        QString text;
+        Qt::TextFormat format{};
+        QMessageBox::StandardButtons buttons;
+        WhenBoxOpens([&](QMessageBox* box) {
+            icon = box->icon();
+            title = box->windowTitle();
+            text = box->text();
+            format = box->textFormat();
+            buttons = box->standardButtons();
+            box->button(QMessageBox::Ok)->click();
+        });
+        EXPECT_EQ(boxes.Show(nullptr, c.icon, MessageButtons::Ok, QStringLiteral("Cinelume Screen Saver"),
+                             QStringLiteral("The file <a.avi> is missing.\r\nTry again.")),
+                  MessageAnswer::Ok);
+        EXPECT_EQ(icon, c.shown);
+        EXPECT_EQ(title, QStringLiteral("Cinelume Screen Saver"));
+        EXPECT_EQ(text, QStringLiteral("The file <a.avi> is missing.\nTry again."));
+        EXPECT_EQ(format, Qt::PlainText);
+        EXPECT_EQ(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    }
+}
+
+TEST(QtMessageBoxes, OkCancelAnswers) {
+    QtMessageBoxes boxes;
+    WhenBoxOpens([](QMessageBox* box) { box->button(QMessageBox::Cancel)->click(); });
+    EXPECT_EQ(boxes.Show(nullptr, MessageIcon::Exclamation, MessageButtons::OkCancel, QStringLiteral("Cinelume"),
+                         QStringLiteral("Copy?")),
+              MessageAnswer::Cancel);
+    WhenBoxOpens([](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
+    EXPECT_EQ(boxes.Show(nullptr, MessageIcon::Exclamation, MessageButtons::OkCancel, QStringLiteral("Cinelume"),
+                         QStringLiteral("Copy?")),
+              MessageAnswer::Ok);
+    WhenBoxOpens([](QMessageBox* box) { box->reject(); });  // Escape or the close button
+    EXPECT_EQ(boxes.Show(nullptr, MessageIcon::Exclamation, MessageButtons::OkCancel, QStringLiteral("Cinelume"),
+                         QStringLiteral("Copy?")),
+              MessageAnswer::Cancel);
+}
+
+}  // namespace
+}  // namespace cl
