@@ -30,6 +30,8 @@ QList<Line> SplitLines(const QByteArray& bytes) {
         lines.append(line);
         start = line.end;
     }
+    // A byte order mark that an editor put in front of the first line is not part of its text.
+    if (bytes.startsWith("\xEF\xBB\xBF") && !lines.isEmpty()) lines[0].start = qMin<qsizetype>(3, lines[0].contentEnd);
     return lines;
 }
 

@@ -63,6 +63,15 @@ TEST(IniRead, MissingFileGivesDefault) {
     EXPECT_FALSE(dir.Exists(QStringLiteral("cl.ini")));
 }
 
+TEST(IniRead, ByteOrderMarkBeforeFirstSection) {
+    TempModuleDir dir;
+    dir.WriteBytes(QStringLiteral("cl.ini"), "\xEF\xBB\xBF[PROTECT]\r\nPW=1\r\n");
+    const QString path = dir.FilePath(QStringLiteral("cl.ini"));
+    EXPECT_EQ(GetPrivateProfileString("PROTECT", "PW", "", 2, path), "1");
+    ASSERT_TRUE(WritePrivateProfileString("PROTECT", "PW", "0", path));
+    EXPECT_EQ(dir.ReadBytes(QStringLiteral("cl.ini")), "\xEF\xBB\xBF[PROTECT]\r\nPW=0\r\n");
+}
+
 TEST(IniRead, ValueKeepsItsBlanks) {
     TempModuleDir dir;
     dir.WriteBytes(QStringLiteral("win.ini"), "[MCIAVI]\nDefaultVideo= Window \n");
