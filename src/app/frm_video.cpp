@@ -1,0 +1,279 @@
+#include "app/frm_video.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QThread>
+#include <QWindow>
+
+#include "platform/twips.h"
+#include "player/player.h"
+#include "store/display.h"
+
+namespace cl {
+namespace {
+
+const QString kBackupNotice = QStringLiteral(
+    "First video from selected video group is unavailable! Switching to backup playlist.");
+constexpr int kExposeWaitMs = 2000;
+
+QScreen* PrimaryScreen() { return QGuiApplication::primaryScreen(); }
+
+void PaintBlack(QWidget* widget) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+QLabel* MakeBackupNotice(QWidget* parent) {
+    auto* label = new QLabel(kBackupNotice, parent);
+    label->setObjectName(QStringLiteral("LblSwitchToBackup"));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::yellow);
+    label->setPalette(palette);
+    label->setAutoFillBackground(false);  // transparent over the black screen
+    label->setFont(MsSansSerif(12));
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setFocusPolicy(Qt::NoFocus);
+    label->setMouseTracking(true);
+    label->hide();
+    return label;
+}
+
+QTimer* MakeTimer(const QString& name, int interval, QObject* parent) {
+    auto* timer = new QTimer(parent);
+    timer->setObjectName(name);
+    timer->setInterval(interval);
+    return timer;
+}
+
+}  // namespace
+
+FrmVideo::FrmVideo(SharedState& shared, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      picVideo(new QWidget(this)),
+      LblSwitchToBackup(MakeBackupNotice(this)),
+      Timer1(MakeTimer(QStringLiteral("Timer1"), kTimer1Interval, this)),
+      Timer2(MakeTimer(QStringLiteral("Timer2"), kTimer2Interval, this)),
+      shared_(shared) {
+    setObjectName(QStringLiteral("frmVideo"));
+    PaintBlack(this);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::NoFocus);
+
+    picVideo->setObjectName(QStringLiteral("picVideo"));
+    PaintBlack(picVideo);
+    picVideo->setFocusPolicy(Qt::StrongFocus);
+    picVideo->setMouseTracking(true);
+    // libmpv draws into picVideo's own X window; it is shown now and never hidden, only moved.
+    picVideo->setAttribute(Qt::WA_NativeWindow);
+    picVideo->setGeometry(0, 0, 1, 1);
+    picVideo->show();
+    picVideo->installEventFilter(this);
+    LblSwitchToBackup->installEventFilter(this);
+
+    connect(Timer1, &QTimer::timeout, this, &FrmVideo::Timer1Tick);
+    connect(Timer2, &QTimer::timeout, this, &FrmVideo::Timer2Tick);
+    Timer2->start();
+    grabRetry_.setInterval(kGrabRetryInterval);
+    grabRetry_.setSingleShot(true);
+    connect(&grabRetry_, &QTimer::timeout, this, &FrmVideo::TryGrab);
+
+    CoverDesktop();
+    if (QScreen* screen = PrimaryScreen())
+        connect(screen, &QScreen::virtualGeometryChanged, this, &FrmVideo::CoverDesktop);
+}
+
+FrmVideo::~FrmVideo() { player_ = nullptr; }
+
+void FrmVideo::CoverDesktop() {
+    QScreen* screen = PrimaryScreen();
+    if (screen == nullptr) return;
+    // Set by hand: without a window manager a full-screen Qt window stays 640 x 480.
+    desktop_ = screen->virtualGeometry();
+    setGeometry(desktop_);
+    LblSwitchToBackup->setGeometry(TwipsRect(4590, 0, 5010, 780).translated(PrimaryOrigin()));
+}
+
+QPoint FrmVideo::PrimaryOrigin() const {
+    QScreen* screen = PrimaryScreen();
+    return screen != nullptr ? screen->geometry().topLeft() - desktop_.topLeft() : QPoint();
+}
+
+void FrmVideo::Timer1Tick() {
+    if (player_ != nullptr) player_->BackupTimerTick();
+}
+
+void FrmVideo::Timer2Tick() {
+    if (player_ != nullptr) player_->PollPlayback();
+}
+
+bool FrmVideo::HandleInput(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:  // any key, a modifier alone included
+        if (player_ != nullptr) player_->LeaveSaver();
+        return true;
+    case QEvent::MouseMove:
+        if (player_ != nullptr) player_->MouseMoved();
+        return true;
+    case QEvent::MouseButtonRelease:
+    case QEvent::KeyRelease:  // releases end nothing
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool FrmVideo::event(QEvent* event) { return HandleInput(event) || QWidget::event(event); }
+
+bool FrmVideo::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == picVideo || watched == LblSwitchToBackup) && HandleInput(event)) return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+void FrmVideo::closeEvent(QCloseEvent* event) {
+    if (closing_) {
+        event->accept();
+        return;
+    }
+    // A close request from outside (a window manager) is a request to leave the saver, and
+    // passes the password gate like any other.
+    event->ignore();
+    QTimer::singleShot(0, this, [this] {
+        if (player_ != nullptr) player_->LeaveSaver();
+    });
+}
+
+void FrmVideo::CloseWindow() {
+    if (closing_) return;
+    closing_ = true;
+    Timer1->stop();
+    Timer2->stop();
+    DropGrab();
+    close();
+    emit Closed();
+}
+
+void FrmVideo::SetBackupNoticeVisible(bool visible) {
+    LblSwitchToBackup->setVisible(visible);
+    if (visible) LblSwitchToBackup->raise();
+}
+
+void FrmVideo::SetBackupTimerEnabled(bool enabled) {
+    if (enabled)
+        Timer1->start();
+    else
+        Timer1->stop();
+}
+
+void FrmVideo::ShowSaverWindow() {
+    if (shown_ || closing_) return;
+    shown_ = true;
+    CoverDesktop();
+    show();
+    raise();
+    activateWindow();
+    picVideo->setFocus();
+    WaitUntilExposed();
+    TryGrab();
+}
+
+void FrmVideo::WaitUntilExposed() {
+    // The device must not draw into picVideo before it is mapped. Input waits meanwhile.
+    const QDeadlineTimer deadline(kExposeWaitMs);
+    auto exposed = [](QWidget* widget) {
+        return widget->windowHandle() != nullptr && widget->windowHandle()->isExposed();
+    };
+    while (!(exposed(this) && exposed(picVideo)) && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        QThread::msleep(2);
+    }
+}
+
+void FrmVideo::PlaceDisplayArea(const QRect& pixels) {
+    QRect area = pixels.translated(PrimaryOrigin());
+    // A native window of no size is unmapped by Qt, which libmpv would take for its own.
+    area.setSize(area.size().expandedTo(QSize(1, 1)));
+    picVideo->setGeometry(area);
+}
+
+QSize FrmVideo::ScreenSizePixels() const {
+    QScreen* screen = PrimaryScreen();
+    return screen != nullptr ? screen->geometry().size() : size();
+}
+
+void FrmVideo::SetInputEnabled(bool enabled) {
+    setEnabled(enabled);
+    if (!enabled) {
+        DropGrab();  // a password dialog takes the grab while it is open
+        return;
+    }
+    picVideo->setFocus();
+    TryGrab();
+}
+
+void FrmVideo::MakeTopmost() {
+    raise();
+    activateWindow();
+}
+
+void FrmVideo::MakeSystemModal() {
+    grabWanted_ = true;
+    TryGrab();
+}
+
+void FrmVideo::HoldInputGrab() {
+    grabWanted_ = true;
+    TryGrab();
+}
+
+void FrmVideo::ReleaseInputGrab() {
+    grabWanted_ = false;
+    DropGrab();
+    if (QWidget* grabber = QWidget::keyboardGrabber()) grabber->releaseKeyboard();
+    if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+}
+
+void FrmVideo::TryGrab() {
+    grabRetry_.stop();
+    if (!grabWanted_ || closing_ || !isEnabled() || !isVisible() || windowHandle() == nullptr) return;
+    QWindow* window = windowHandle();
+    if (!keyboardGrab_) keyboardGrab_ = window->setKeyboardGrabEnabled(true);
+    if (!pointerGrab_) pointerGrab_ = window->setMouseGrabEnabled(true);
+    // Another program may hold a grab for a moment (an open menu): keep trying.
+    if (!HoldsInputGrab()) grabRetry_.start();
+}
+
+void FrmVideo::DropGrab() {
+    grabRetry_.stop();
+    // Only a grab of our own is given up: ungrabbing otherwise would end a dialog's grab.
+    if (windowHandle() != nullptr) {
+        if (keyboardGrab_) windowHandle()->setKeyboardGrabEnabled(false);
+        if (pointerGrab_) windowHandle()->setMouseGrabEnabled(false);
+    }
+    keyboardGrab_ = false;
+    pointerGrab_ = false;
+}
+
+void FrmVideo::Yield() { QCoreApplication::processEvents(); }
+
+void FrmVideo::QuitPlayer() {
+    Timer1->stop();
+    Timer2->stop();
+    ReleaseInputGrab();
+    if (shared_.previewFlag == 1 || !endProgram_) {
+        CloseWindow();
+        return;
+    }
+    endProgram_();
+}
+
+}  // namespace cl

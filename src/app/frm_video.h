@@ -1,0 +1,90 @@
+#pragma once
+// The player window frmVideo: a black, frameless, stays-on-top window over the whole virtual
+// desktop, holding the video area picVideo, the backup notice and the two timers. It turns
+// its input and timer ticks into calls on the Player and does what the Player asks of it.
+
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+#include "player/player_view.h"
+
+class QLabel;
+
+namespace cl {
+
+class Player;
+struct SharedState;
+
+class FrmVideo : public QWidget, public PlayerView {
+    Q_OBJECT
+public:
+    static constexpr int kTimer1Interval = 10000;  // the backup notice shows this long
+    static constexpr int kTimer2Interval = 500;    // the playback poll
+    static constexpr int kGrabRetryInterval = 250;
+
+    explicit FrmVideo(SharedState& shared, QWidget* parent = nullptr);
+    ~FrmVideo() override;
+
+    void SetPlayer(Player* player) { player_ = player; }
+    // What QuitPlayer does outside a preview: close the device and end the program.
+    void SetEndProgram(std::function<void()> endProgram) { endProgram_ = std::move(endProgram); }
+
+    // Closes the window for good (a WM's close request only asks to leave the saver).
+    void CloseWindow();
+    bool IsShownSaver() const { return shown_; }
+    bool HoldsInputGrab() const { return keyboardGrab_ && pointerGrab_; }
+
+    void Timer1Tick();
+    void Timer2Tick();
+
+    QWidget* const picVideo;
+    QLabel* const LblSwitchToBackup;
+    QTimer* const Timer1;
+    QTimer* const Timer2;
+
+    // PlayerView
+    void SetBackupNoticeVisible(bool visible) override;
+    void SetBackupTimerEnabled(bool enabled) override;
+    void ShowSaverWindow() override;
+    QWidget* DisplayArea() override { return picVideo; }
+    void PlaceDisplayArea(const QRect& pixels) override;
+    QSize ScreenSizePixels() const override;
+    void SetInputEnabled(bool enabled) override;
+    void MakeTopmost() override;
+    void MakeSystemModal() override;
+    void HoldInputGrab() override;
+    void ReleaseInputGrab() override;
+    QWidget* MessageParent() override { return this; }
+    void Yield() override;
+    void QuitPlayer() override;
+
+signals:
+    void Closed();
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool HandleInput(QEvent* event);
+    void CoverDesktop();
+    QPoint PrimaryOrigin() const;  // the primary screen's corner in this window's coordinates
+    void WaitUntilExposed();
+    void TryGrab();
+    void DropGrab();
+
+    SharedState& shared_;
+    Player* player_ = nullptr;
+    std::function<void()> endProgram_;
+    QTimer grabRetry_;
+    QRect desktop_;
+    bool shown_ = false;
+    bool closing_ = false;
+    bool grabWanted_ = false;
+    bool keyboardGrab_ = false;
+    bool pointerGrab_ = false;
+};
+
+}  // namespace cl

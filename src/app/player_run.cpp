@@ -1,0 +1,69 @@
+#include "app/player_run.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include "app/frm_video.h"
+#include "platform/cursor_display.h"
+#include "platform/video_device.h"
+#include "player/player.h"
+#include "store/display.h"
+#include "store/settings.h"
+
+namespace cl {
+
+PlayerRun::PlayerRun(RunServices services, DeviceFactory makeDevice, PromptFactory makePrompt)
+    : s_(services),
+      makeDevice_(std::move(makeDevice)),
+      makePrompt_(std::move(makePrompt)),
+      playlists_(s_.settings.ModuleDir()),
+      window_(std::make_unique<FrmVideo>(s_.shared)) {
+    QObject::connect(window_.get(), &FrmVideo::Closed, window_.get(), [this] { closed_ = true; });
+    window_->SetEndProgram([this] { EndProgram(); });
+    if (makeDevice_) device_ = makeDevice_();
+}
+
+PlayerRun::~PlayerRun() {
+    window_->SetPlayer(nullptr);
+    player_.reset();
+    prompt_.reset();
+    device_.reset();
+    window_.reset();
+}
+
+void PlayerRun::TakeBaselineAndHideCursor() {
+    s_.shared.cursorBaseline = s_.cursor.GetCursorPos();
+    HideCursorForRun(s_.cursor);
+}
+
+bool PlayerRun::Start() {
+    if (!device_ && makeDevice_) device_ = makeDevice_();
+    if (!device_) return false;
+    // A preview is modal over the setup window that opened it.
+    if (s_.shared.previewFlag == 1) window_->setWindowModality(Qt::ApplicationModal);
+    prompt_ = makePrompt_(*window_);
+    player_ = std::make_unique<Player>(PlayerServices{s_.settings, playlists_, *device_, *window_, s_.boxes,
+                                                      s_.cursor, s_.shared, *prompt_});
+    window_->SetPlayer(player_.get());
+    if (!player_->Start()) return false;
+    window_->ShowSaverWindow();
+    return !player_->Ended();
+}
+
+void PlayerRun::WaitUntilClosed() {
+    if (closed_) return;
+    QEventLoop loop;
+    QObject::connect(window_.get(), &FrmVideo::Closed, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void PlayerRun::CloseWindow() { window_->CloseWindow(); }
+
+void PlayerRun::EndProgram() {
+    if (device_) device_->Close();
+    window_->CloseWindow();
+    // Leaves every event loop; the device and the windows go when the start-up object does.
+    QCoreApplication::exit(0);
+}
+
+}  // namespace cl

@@ -1,0 +1,54 @@
+#pragma once
+// The start-up of the program: the creation of frmVideo and the steps that follow it, for the
+// run mode of the argument string. It owns everything that lives for the whole process.
+
+#include <QString>
+#include <memory>
+
+#include "app/player_run.h"
+#include "app/run_mode.h"
+#include "platform/instance_guard.h"
+#include "platform/qt_cursor_display.h"
+#include "platform/qt_message_boxes.h"
+#include "playlists/playlist_files.h"
+#include "store/display.h"
+#include "store/settings.h"
+
+namespace cl {
+
+class Startup {
+public:
+    Startup(RunMode mode, const QString& moduleDir);
+    ~Startup();
+    Startup(const Startup&) = delete;
+    Startup& operator=(const Startup&) = delete;
+
+    // Steps 1 to 13. True when the saver runs and the event loop must run; false when the
+    // program has nothing left to do (second instance, configuration run closed, a fatal
+    // start-up condition).
+    bool Run();
+
+    // The setup window's preview: frmVideo opened modally inside the configuration run.
+    void RunPreview();
+
+    // Ends the process from outside (a signal): closes the device and every window, puts the
+    // pointer back and leaves every event loop.
+    void EndBySignal();
+
+private:
+    RunServices Services();
+    std::unique_ptr<PlayerRun> MakeRun(bool withDevice);
+    void RunSetup();
+
+    RunMode mode_;
+    Settings settings_;
+    PlaylistFiles playlists_;
+    QtMessageBoxes boxes_;
+    QtCursorDisplay cursor_;
+    SharedState shared_;
+    InstanceGuard guard_;
+    std::unique_ptr<PlayerRun> run_;
+    PlayerRun* preview_ = nullptr;
+};
+
+}  // namespace cl
