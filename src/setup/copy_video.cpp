@@ -78,21 +78,15 @@ bool CopyFileSafely(const QString& source, const QString& destination) {
     QSaveFile out(destination);
     out.setDirectWriteFallback(false);
     if (!out.open(QIODevice::WriteOnly)) return false;
-    QByteArray buffer;
-    while (!in.atEnd()) {
-        buffer = in.read(kCopyChunk);
-        if (buffer.isEmpty() && in.error() != QFileDevice::NoError) {
+    QByteArray buffer(kCopyChunk, Qt::Uninitialized);
+    for (;;) {
+        // Read to the end the file reports, not to the size it claimed: 0 is the end, -1 an error.
+        const qint64 got = in.read(buffer.data(), buffer.size());
+        if (got == 0) break;
+        if (got < 0 || out.write(buffer.constData(), got) != got) {
             out.cancelWriting();
             return false;
         }
-        if (out.write(buffer) != buffer.size()) {
-            out.cancelWriting();
-            return false;
-        }
-    }
-    if (in.error() != QFileDevice::NoError) {
-        out.cancelWriting();
-        return false;
     }
     return out.commit();
 }

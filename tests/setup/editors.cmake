@@ -1,1 +1,7 @@
 # Tests of the playlist editors, the groups dialog and the copy.
+set(CL_EDITOR_TEST_DIR ${CMAKE_CURRENT_LIST_DIR}/editors)
+cl_add_test(editor_rules_test
+  SOURCES ${CL_EDITOR_TEST_DIR}/editor_fixture.h ${CL_EDITOR_TEST_DIR}/editor_model_test.cpp
+          ${CL_EDITOR_TEST_DIR}/groups_dialog_test.cpp ${CL_EDITOR_TEST_DIR}/file_browser_test.cpp
+          ${CL_EDITOR_TEST_DIR}/copy_video_test.cpp
+  LIBS cl_setup)
