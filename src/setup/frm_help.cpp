@@ -25,23 +25,26 @@ ShapeBox::ShapeBox(QWidget* parent, const QString& name, const QRect& rect, cons
                    const QColor& fill)
     : QWidget(parent), border_(border), fill_(fill) {
     setObjectName(name);
-    setGeometry(rect);
+    // One spare pixel around the outline: on a screen scaled by a fraction (1.5) an edge drawn
+    // on the widget's first row or column can fall outside its clip and vanish.
+    setGeometry(rect.adjusted(-1, -1, 1, 1));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
 }
 
 void ShapeBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    if (fill_.isValid()) painter.fillRect(rect(), fill_);
+    const QRect shape = rect().adjusted(1, 1, -1, -1);
+    if (fill_.isValid()) painter.fillRect(shape, fill_);
     painter.setPen(border_);
     painter.setBrush(Qt::NoBrush);
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    painter.drawRect(shape.adjusted(0, 0, -1, -1));
 }
 
 LineShape::LineShape(QWidget* parent, const QString& name, QPoint from, QPoint to, const QColor& color)
     : QWidget(parent), color_(color) {
     setObjectName(name);
-    const QRect box = QRect(from, to).normalized().adjusted(0, 0, 1, 1);
+    const QRect box = QRect(from, to).normalized().adjusted(-1, -1, 1, 1);  // spare pixel, as above
     setGeometry(box);
     from_ = from - box.topLeft();
     to_ = to - box.topLeft();

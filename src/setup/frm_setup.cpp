@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenuBar>
@@ -227,6 +228,9 @@ void FrmSetup::SetFocusOrder() {
                                 optDisplay1_,    cmdPassword_,      chkPassword_,  cmdExitSetup_,
                                 chkRandom_,      cmdPreview0_};
     for (qsizetype i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
+    // The two display options are one stop of the order: Tab enters them at the selected one.
+    optDisplay0_->installEventFilter(this);
+    optDisplay1_->installEventFilter(this);
     cmdMainLibrary_->setFocus();
 }
 
@@ -236,6 +240,20 @@ bool FrmSetup::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate) ShowProductName();
     if (event->type() == QEvent::Show) ShowProductName();  // also without a window manager's activation
     return QDialog::event(event);
+}
+
+bool FrmSetup::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn && (watched == optDisplay0_ || watched == optDisplay1_)) {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        auto* option = static_cast<QRadioButton*>(watched);
+        QRadioButton* selected = option == optDisplay0_ ? optDisplay1_ : optDisplay0_;
+        if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && !option->isChecked() &&
+            selected->isChecked()) {
+            selected->setFocus(reason);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 SetupOptions FrmSetup::Options() const {

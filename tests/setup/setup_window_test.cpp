@@ -1,0 +1,371 @@
+// The setup window against real "cl.ini" and "win.ini" files in a temporary module directory;
+// the preview is a test function that records what the settings hold while it runs.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+#include <stdexcept>
+
+#include "playlists/playlist_files.h"
+#include "setup/frm_setup.h"
+#include "store/display.h"
+#include "store/ini_profile.h"
+#include "store/settings.h"
+#include "support/fake_video_device.h"
+#include "support/recording_message_boxes.h"
+#include "support/temp_module_dir.h"
+#include "support/wait.h"
+
+namespace cl {
+namespace {
+
+const QByteArray kMissing = "<missing>";
+
+class SetupWindowTest : public ::testing::Test {
+protected:
+    std::unique_ptr<FrmSetup> MakeWindow() {
+        SetupServices services{settings, playlists, boxes, shared, [this] { preview(); },
+                               [] { return std::make_unique<test::FakeVideoDevice>(); }};
+        return std::make_unique<FrmSetup>(services);
+    }
+
+    QByteArray Value(const QString& file, const QByteArray& section, const QByteArray& key) const {
+        return GetPrivateProfileString(section, key, kMissing, 256, dir.FilePath(file));
+    }
+    QByteArray ClIni(const QByteArray& section, const QByteArray& key) const {
+        return Value(QStringLiteral("cl.ini"), section, key);
+    }
+    QByteArray DefaultVideo() const { return Value(QStringLiteral("win.ini"), "MCIAVI", "DefaultVideo"); }
+
+    template <typename T>
+    static T* Child(QWidget* window, const char* name) {
+        T* child = window->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(child, nullptr) << name;
+        return child;
+    }
+
+    test::TempModuleDir dir;
+    Settings settings{dir.Path()};
+    PlaylistFiles playlists{dir.Path()};
+    test::RecordingMessageBoxes boxes;
+    SharedState shared;
+    std::function<void()> preview = [] {};
+};
+
+TEST_F(SetupWindowTest, OpensWithDefaultsWithoutSettingsAndFixesTheDriverOptions) {
+    auto window = MakeWindow();
+    EXPECT_TRUE(Child<QCheckBox>(window.get(), "chkAudio")->isChecked());
+    EXPECT_TRUE(Child<QCheckBox>(window.get(), "chkRandom")->isChecked());
+    EXPECT_TRUE(Child<QRadioButton>(window.get(), "optDisplay_0")->isChecked());
+    EXPECT_FALSE(Child<QRadioButton>(window.get(), "optDisplay_1")->isChecked());
+    EXPECT_FALSE(Child<QCheckBox>(window.get(), "chkPassword")->isChecked());
+
+    // The three driver options, in their order; the options themselves wait for a save.
+    const QByteArray winIni = dir.ReadBytes(QStringLiteral("win.ini"));
+    const qsizetype zoom = winIni.indexOf("ZoomBy2=0");
+    const qsizetype skip = winIni.indexOf("SkipFrames=1");
+    const qsizetype useAviFile = winIni.indexOf("UseAVIFile=0");
+    EXPECT_TRUE(zoom >= 0 && zoom < skip && skip < useAviFile) << winIni.toStdString();
+    EXPECT_EQ(DefaultVideo(), kMissing);
+    EXPECT_FALSE(dir.Exists(QStringLiteral("cl.ini")));
+}
+
+struct StoredCase {
+    const char* name;
+    QByteArray clIni;
+    QByteArray winIni;
+    bool audio, random, fullScreen, protect;
+};
+
+TEST_F(SetupWindowTest, ShowsStoredOptionsAndExitWritesWhatItShows) {
+    const StoredCase cases[] = {
+        {"audio 2 is off", "[AUDIO STATUS]\nAUDIO=2\n", "", false, true, false, false},
+        {"all set", "[AUDIO STATUS]\nAUDIO=1\n[RANDOMIZE]\nRANDM=0\n[PROTECT]\nPW=1\n",
+         "[MCIAVI]\nDefaultVideo=240 Line Fullscreen\n", true, false, true, true},
+        {"empty values read as off", "[AUDIO STATUS]\nAUDIO=\n[RANDOMIZE]\nRANDM=\n[PROTECT]\nPW=\n", "", false,
+         false, false, false},
+        {"randm 12 reads as 1", "[RANDOMIZE]\nRANDM=12\n", "", true, true, false, false},
+        // "DefaultVideo" is read to at most 19 characters: a blank after the mode is cut off.
+        {"mode with a trailing blank", "", "[MCIAVI]\nDefaultVideo=240 Line Fullscreen \n", true, true, true,
+         false},
+        {"mode with a leading blank is Window", "", "[MCIAVI]\nDefaultVideo= 240 Line Fullscreen\n", true, true,
+         false, false},
+        {"mode in other letter case is Window", "", "[MCIAVI]\nDefaultVideo=240 line fullscreen\n", true, true,
+         false, false},
+    };
+    for (const StoredCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.WriteBytes(QStringLiteral("cl.ini"), c.clIni);
+        dir.WriteBytes(QStringLiteral("win.ini"), c.winIni);
+        auto window = MakeWindow();
+        EXPECT_EQ(Child<QCheckBox>(window.get(), "chkAudio")->isChecked(), c.audio);
+        EXPECT_EQ(Child<QCheckBox>(window.get(), "chkRandom")->isChecked(), c.random);
+        EXPECT_EQ(Child<QRadioButton>(window.get(), "optDisplay_1")->isChecked(), c.fullScreen);
+        EXPECT_EQ(Child<QRadioButton>(window.get(), "optDisplay_0")->isChecked(), !c.fullScreen);
+        EXPECT_EQ(Child<QCheckBox>(window.get(), "chkPassword")->isChecked(), c.protect);
+
+        window->show();
+        Child<QPushButton>(window.get(), "cmdExitSetup")->click();
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(ClIni("AUDIO STATUS", "AUDIO"), c.audio ? "1" : "0");
+        EXPECT_EQ(ClIni("RANDOMIZE", "RANDM"), c.random ? "1" : "0");
+        EXPECT_EQ(ClIni("PROTECT", "PW"), c.protect ? "1" : "0");
+        EXPECT_EQ(DefaultVideo(), c.fullScreen ? "240 Line Fullscreen" : "Window");
+    }
+}
+
+TEST_F(SetupWindowTest, EveryWayOutSavesTheOptionsInOrder) {
+    struct Way {
+        const char* name;
+        std::function<void(FrmSetup*)> leave;
+    };
+    const Way ways[] = {
+        {"Exit button", [](FrmSetup* w) { w->findChild<QPushButton*>(QStringLiteral("cmdExitSetup"))->click(); }},
+        {"Esc", [](FrmSetup* w) {
+             QTest::keyClick(w->findChild<QPushButton*>(QStringLiteral("cmdMainLibrary")), Qt::Key_Escape);
+         }},
+        {"File menu Exit", [](FrmSetup* w) { w->findChild<QAction*>(QStringLiteral("mnuExit"))->trigger(); }},
+        {"window manager close", [](FrmSetup* w) { w->close(); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        QFile::remove(dir.FilePath(QStringLiteral("cl.ini")));
+        QFile::remove(dir.FilePath(QStringLiteral("win.ini")));
+        auto window = MakeWindow();
+        window->show();
+        Child<QCheckBox>(window.get(), "chkAudio")->setChecked(false);
+        Child<QRadioButton>(window.get(), "optDisplay_1")->setChecked(true);
+        Child<QCheckBox>(window.get(), "chkPassword")->setChecked(true);
+
+        way.leave(window.get());
+
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(window->result(), QDialog::Accepted);
+        EXPECT_EQ(ClIni("AUDIO STATUS", "AUDIO"), "0");
+        EXPECT_EQ(ClIni("RANDOMIZE", "RANDM"), "1");
+        EXPECT_EQ(ClIni("PROTECT", "PW"), "1");
+        EXPECT_EQ(DefaultVideo(), "240 Line Fullscreen");
+        const QByteArray clIni = dir.ReadBytes(QStringLiteral("cl.ini"));
+        EXPECT_LT(clIni.indexOf("[AUDIO STATUS]"), clIni.indexOf("[RANDOMIZE]"));
+        EXPECT_LT(clIni.indexOf("[RANDOMIZE]"), clIni.indexOf("[PROTECT]"));
+    }
+}
+
+TEST_F(SetupWindowTest, PreviewTurnsProtectionOffWhileItRunsAndBackAfter) {
+    for (const char* trigger : {"cmdPreview_0", "mnuPreview"}) {
+        SCOPED_TRACE(trigger);
+        auto window = MakeWindow();
+        window->show();
+        Child<QCheckBox>(window.get(), "chkPassword")->setChecked(true);
+        Child<QRadioButton>(window.get(), "optDisplay_1")->setChecked(true);
+        QByteArray seenPw, seenMode;
+        int seenFlag = -1, runs = 0;
+        preview = [&] {
+            ++runs;
+            seenPw = ClIni("PROTECT", "PW");
+            seenMode = DefaultVideo();
+            seenFlag = shared.previewFlag;
+        };
+        if (QString::fromLatin1(trigger) == QStringLiteral("mnuPreview"))
+            Child<QAction>(window.get(), trigger)->trigger();
+        else
+            Child<QPushButton>(window.get(), trigger)->click();
+
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(seenPw, "0");
+        EXPECT_EQ(seenFlag, 1);
+        EXPECT_EQ(seenMode, "240 Line Fullscreen");  // saved before the player starts
+        EXPECT_EQ(ClIni("PROTECT", "PW"), "1");
+        EXPECT_EQ(shared.previewFlag, 0);
+        EXPECT_TRUE(window->isVisible());
+    }
+}
+
+TEST_F(SetupWindowTest, PreviewWithoutProtectionWritesNothingAfterThePlayer) {
+    auto window = MakeWindow();
+    window->show();
+    QByteArray seenPw, filesDuring;
+    preview = [&] {
+        seenPw = ClIni("PROTECT", "PW");
+        filesDuring = dir.ReadBytes(QStringLiteral("cl.ini")) + dir.ReadBytes(QStringLiteral("win.ini"));
+    };
+    Child<QPushButton>(window.get(), "cmdPreview_0")->click();
+    EXPECT_EQ(seenPw, "0");
+    EXPECT_EQ(ClIni("PROTECT", "PW"), "0");
+    EXPECT_EQ(dir.ReadBytes(QStringLiteral("cl.ini")) + dir.ReadBytes(QStringLiteral("win.ini")), filesDuring);
+}
+
+TEST_F(SetupWindowTest, AFailingPreviewIsAbsorbedAndTheWindowStaysUsable) {
+    auto window = MakeWindow();
+    window->show();
+    Child<QCheckBox>(window.get(), "chkPassword")->setChecked(true);
+    preview = [] { throw std::runtime_error("the player could not start"); };
+    Child<QPushButton>(window.get(), "cmdPreview_0")->click();
+    EXPECT_EQ(ClIni("PROTECT", "PW"), "1");
+    EXPECT_EQ(shared.previewFlag, 0);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(boxes.shown.isEmpty());
+
+    // A second preview and Exit still work.
+    int runs = 0;
+    preview = [&] { ++runs; };
+    Child<QPushButton>(window.get(), "cmdPreview_0")->click();
+    EXPECT_EQ(runs, 1);
+    Child<QCheckBox>(window.get(), "chkPassword")->setChecked(false);
+    Child<QPushButton>(window.get(), "cmdExitSetup")->click();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(ClIni("PROTECT", "PW"), "0");
+}
+
+TEST_F(SetupWindowTest, FullScreenSurvivesAnEditorSettingWindowMode) {
+    auto window = MakeWindow();
+    window->show();
+    Child<QRadioButton>(window.get(), "optDisplay_1")->setChecked(true);
+    // What either playlist editor does when it opens.
+    settings.WriteDriverSetting("DefaultVideo", "Window");
+    QByteArray seenMode;
+    preview = [&] { seenMode = DefaultVideo(); };
+    Child<QPushButton>(window.get(), "cmdPreview_0")->click();
+    EXPECT_EQ(seenMode, "240 Line Fullscreen");
+
+    settings.WriteDriverSetting("DefaultVideo", "Window");
+    Child<QPushButton>(window.get(), "cmdExitSetup")->click();
+    EXPECT_EQ(DefaultVideo(), "240 Line Fullscreen");
+}
+
+TEST_F(SetupWindowTest, FullScreenSurvivesAVisitToEitherRealEditor) {
+    for (const char* button : {"cmdMainLibrary", "cmdBackupLibrary"}) {
+        SCOPED_TRACE(button);
+        auto window = MakeWindow();
+        window->show();
+        Child<QRadioButton>(window.get(), "optDisplay_1")->setChecked(true);
+        QByteArray modeInEditor;
+        QTimer::singleShot(0, [&] {
+            test::WaitUntil([] { return QApplication::activeModalWidget() != nullptr; });
+            modeInEditor = DefaultVideo();
+            qobject_cast<QDialog*>(QApplication::activeModalWidget())->reject();
+        });
+        Child<QPushButton>(window.get(), button)->click();
+        EXPECT_EQ(modeInEditor, "Window");
+        Child<QPushButton>(window.get(), "cmdExitSetup")->click();
+        EXPECT_EQ(DefaultVideo(), "240 Line Fullscreen");
+    }
+}
+
+TEST_F(SetupWindowTest, TabFollowsTheFocusOrder) {
+    const QStringList order{"cmdMainLibrary", "cmdBackupLibrary", "chkAudio",     "optDisplay_0",
+                            "optDisplay_1",   "cmdPassword",      "chkPassword",  "cmdExitSetup",
+                            "chkRandom",      "cmdPreview_0"};
+    // Tab enters the two display options at the selected one only, as in any option group.
+    for (const char* selected : {"optDisplay_0", "optDisplay_1"}) {
+        SCOPED_TRACE(selected);
+        auto window = MakeWindow();
+        Child<QRadioButton>(window.get(), selected)->setChecked(true);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(test::WaitUntil([&] { return window->isActiveWindow(); }));
+        QStringList expected = order;
+        expected.removeOne(QString::fromLatin1(selected) == QStringLiteral("optDisplay_0") ? "optDisplay_1"
+                                                                                           : "optDisplay_0");
+        expected << expected.front();
+        Child<QWidget>(window.get(), "cmdMainLibrary")->setFocus();
+        QStringList seen{QApplication::focusWidget()->objectName()};
+        for (int i = 1; i < expected.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            seen << QApplication::focusWidget()->objectName();
+        }
+        EXPECT_EQ(seen.join(u' ').toStdString(), expected.join(u' ').toStdString());
+    }
+}
+
+TEST_F(SetupWindowTest, TitleAreaShowsTheProductNameOverTheBoxOnEveryActivation) {
+    auto window = MakeWindow();
+    auto* lblName = Child<QLabel>(window.get(), "lblName");
+    auto* lblScreenSaver = Child<QLabel>(window.get(), "lblScreenSaver");
+    EXPECT_EQ(lblScreenSaver->text(), QStringLiteral("THE  VIDEO SCREEN SAVER "));
+    EXPECT_EQ(lblName->font().family(), QStringLiteral("Liberation Serif"));
+    EXPECT_EQ(lblName->font().pointSizeF(), 24);
+    EXPECT_EQ(lblName->palette().color(QPalette::WindowText), QColor(255, 255, 0));
+    // Drawn over the rectangle.
+    const QObjectList order = lblName->parentWidget()->children();
+    EXPECT_LT(order.indexOf(Child<QWidget>(window.get(), "Shape1")), order.indexOf(lblName));
+    EXPECT_LT(order.indexOf(lblName), order.indexOf(lblScreenSaver));
+
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(test::WaitUntil([&] { return window->isActiveWindow(); }));
+    EXPECT_EQ(lblName->text(), QStringLiteral("CINELUME"));
+
+    // Coming back from another window sets it again.
+    lblName->setText(QString());
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(test::WaitUntil([&] { return other.isActiveWindow(); }));
+    window->activateWindow();
+    EXPECT_TRUE(test::WaitUntil([&] { return lblName->text() == QStringLiteral("CINELUME"); }));
+}
+
+TEST_F(SetupWindowTest, CaptionsAndMnemonics) {
+    auto window = MakeWindow();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Cinelume"));
+    const std::pair<const char*, const char*> buttons[] = {
+        {"cmdMainLibrary", "Select Videos for &Main Video Playlists"},
+        {"cmdBackupLibrary", "Select Videos for &Backup Video Playlist"},
+        {"chkAudio", "Audio"},
+        {"optDisplay_0", "Window"},
+        {"optDisplay_1", "Full Screen"},
+        {"chkPassword", "Password Protect"},
+        {"cmdPassword", "Set &Password"},
+        {"chkRandom", "Randomize Videos"},
+        {"cmdPreview_0", "Pre&view"},
+        {"cmdExitSetup", "E&xit"},
+    };
+    for (const auto& [name, text] : buttons)
+        EXPECT_EQ(Child<QAbstractButton>(window.get(), name)->text(), QString::fromLatin1(text)) << name;
+    EXPECT_EQ(Child<QLabel>(window.get(), "Label1")->text(), QStringLiteral("  Video Size  "));
+    const std::pair<const char*, const char*> items[] = {
+        {"mnuPreview", "Pre&view"}, {"mnuExit", "E&xit"}, {"mnuHelpNotes", "Help &Notes"}, {"mnuAbout", "&About"}};
+    for (const auto& [name, text] : items)
+        EXPECT_EQ(Child<QAction>(window.get(), name)->text(), QString::fromLatin1(text)) << name;
+    EXPECT_FALSE(Child<QWidget>(window.get(), "picQuellmarkLogo")->isEnabled());
+}
+
+// Opens a modal window from the setup window and closes it again, returning its name.
+QString OpenAndCloseModal(const std::function<void()>& open) {
+    QString name;
+    QTimer::singleShot(0, [&] {
+        test::WaitUntil([] { return QApplication::activeModalWidget() != nullptr; });
+        QWidget* modal = QApplication::activeModalWidget();
+        name = modal->objectName();
+        // frmHelp and frmAbout ignore reject(): close them with their own button.
+        for (const char* button : {"Command1", "cmdOk"})
+            if (auto* b = modal->findChild<QPushButton*>(QString::fromLatin1(button))) b->click();
+        if (modal->isVisible()) qobject_cast<QDialog*>(modal)->reject();
+    });
+    open();
+    return name;
+}
+
+TEST_F(SetupWindowTest, OpensItsSecondaryWindowsModally) {
+    auto window = MakeWindow();
+    window->show();
+    EXPECT_EQ(OpenAndCloseModal([&] { Child<QAction>(window.get(), "mnuHelpNotes")->trigger(); }),
+              QStringLiteral("frmHelp"));
+    EXPECT_EQ(OpenAndCloseModal([&] { Child<QAction>(window.get(), "mnuAbout")->trigger(); }),
+              QStringLiteral("frmAbout"));
+    EXPECT_EQ(OpenAndCloseModal([&] { Child<QPushButton>(window.get(), "cmdPassword")->click(); }),
+              QStringLiteral("frmPassword"));
+    EXPECT_TRUE(window->isVisible());
+    // None of them saved the options.
+    EXPECT_FALSE(dir.Exists(QStringLiteral("cl.ini")));
+}
+
+}  // namespace
+}  // namespace cl
