@@ -118,6 +118,13 @@ QByteArray LineEndOf(const QByteArray& bytes) {
     return newline > 0 && bytes[newline - 1] == '\r' ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
 }
 
+// Ends an unterminated last line. A lone CR there is the first half of its line end (a file
+// cut between CR and LF): adding a whole line end would make the CR part of the line's value.
+void EndLastLine(QByteArray& bytes, const QByteArray& eol) {
+    if (bytes.isEmpty() || bytes.endsWith('\n')) return;
+    bytes += bytes.endsWith('\r') ? QByteArrayLiteral("\n") : eol;
+}
+
 bool HoldsLineEnd(QByteArrayView text) { return text.contains('\n') || text.contains('\r'); }
 
 bool IsWritableName(QByteArrayView section, QByteArrayView key, QByteArrayView value) {
@@ -181,13 +188,12 @@ bool WritePrivateProfileString(const QByteArray& section, const QByteArray& key,
         updated = bytes.left(valueStart) + value + bytes.mid(line.contentEnd);
     } else if (found.firstSectionLine >= 0) {
         const Line& after = lines[found.lastSectionContent];
-        const bool terminated = after.end > after.contentEnd && bytes[after.end - 1] == '\n';
         updated = bytes.left(after.end);
-        if (!terminated) updated += eol;
+        EndLastLine(updated, eol);
         updated += keyLine + eol + bytes.mid(after.end);
     } else {
         updated = bytes;
-        if (!updated.isEmpty() && !updated.endsWith('\n')) updated += eol;
+        EndLastLine(updated, eol);
         updated += '[' + sectionName.toByteArray() + ']' + eol + keyLine + eol;
     }
     if (updated == bytes && QFileInfo::exists(filePath)) return true;
