@@ -100,7 +100,7 @@ struct FileKind {
 
 const FileKind kFiles[] = {
     {"clini", "cl.ini"}, {"winini", "win.ini"}, {"themes", "clthemes.dat"},
-    {"group", "water.dat"}, {"backup", "vidback.dat"},
+    {"group", "water.dat"}, {"backup", "vidback.dat"}, {"copy", "copy.avi"},
 };
 
 void PrintTo(const FileKind& kind, std::ostream* out) { *out << kind.kind; }
@@ -177,7 +177,7 @@ TEST_P(FullDisk, FullFileSystemFailsTheSaveAndKeepsTheOldFile) {
     ASSERT_EQ(RunWriter({Dir(dir), file.kind, "a"}), 0);
     const QByteArray old = dir.ReadBytes(QString::fromLatin1(file.file));
     const std::string result = out.FilePath(QStringLiteral("result")).toStdString();
-    const int code = RunWriter({"--tmpfs", "2048", "--result", result, Dir(dir), file.kind, "b"});
+    const int code = RunWriter({"--tmpfs", "8192", "--result", result, Dir(dir), file.kind, "b"});
     if (code == 77) GTEST_SKIP() << "no private tmpfs here (needs CAP_SYS_ADMIN)";
     EXPECT_EQ(code, 3) << "the failed save is not reported";
     EXPECT_EQ(out.ReadBytes(QStringLiteral("result")), old);

@@ -3,7 +3,7 @@
 // (under a file-size limit, a full file system or a read-only module directory).
 //
 //   cl_file_writer [--fsize BYTES] [--tmpfs KB --result PATH] [--readonly] DIR KIND MODE
-//     KIND: clini, winini, themes, group, backup, load
+//     KIND: clini, winini, themes, group, backup, copy (Copy Video's file copy), load
 //     MODE: loop   write version a, then b, save both as DIR/expect-a.bin and expect-b.bin,
 //                  print "ready <microseconds of one write>" and write b, a, b, ... forever
 //           a | b  write that version once
@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QStringList>
 #include <csignal>
@@ -29,6 +30,7 @@
 #include <unistd.h>
 
 #include "playlists/playlist_files.h"
+#include "setup/copy_video.h"
 #include "store/settings.h"
 
 namespace {
@@ -50,6 +52,21 @@ QStringList Groups(int count) {
     QStringList names;
     for (int i = 0; i < count; ++i) names << QStringLiteral("g%1").arg(i, 6, 10, QLatin1Char('0'));
     return names;
+}
+
+constexpr int kSmallSource = 64 << 10;
+constexpr int kLargeSource = 3 << 20;
+
+// A file of size bytes of a fixed pattern, made when it is missing.
+QString Source(const QString& dir, const char* name, int size) {
+    const QString path = QDir(dir).filePath(QString::fromLatin1(name));
+    if (QFileInfo(path).size() != size) {
+        QByteArray bytes(size, '\0');
+        for (int i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + size) % 251);
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(bytes);
+    }
+    return path;
 }
 
 std::map<std::string, Kind> Kinds() {
@@ -75,6 +92,10 @@ std::map<std::string, Kind> Kinds() {
                        [](const QString& d) {
                            return cl::PlaylistFiles(d).SavePlaylistFile(cl::kBackupPlaylistFile, Clips(20000));
                        }};
+    // The editors' copy of a clip: a small and a large source beside the copy, made on first use.
+    kinds["copy"] = {QStringLiteral("copy.avi"),
+                     [](const QString& d) { return cl::CopyFileSafely(Source(d, "source-a.bin", kSmallSource), d + "/copy.avi"); },
+                     [](const QString& d) { return cl::CopyFileSafely(Source(d, "source-b.bin", kLargeSource), d + "/copy.avi"); }};
     // Loading absent files creates them empty when it can; it must never fail hard.
     kinds["load"] = {QStringLiteral("absent.dat"),
                      [](const QString& d) {
@@ -149,6 +170,11 @@ int main(int argc, char** argv) {
     if (kind == kinds.end()) return 2;
     const QString target = QDir(dir).filePath(kind->second.file);
 
+    // The copy's sources exist before any fault is set up.
+    if (kind->first == "copy") {
+        Source(dir, "source-a.bin", kSmallSource);
+        Source(dir, "source-b.bin", kLargeSource);
+    }
     if (fsize >= 0) {
         std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
         const rlimit limit{static_cast<rlim_t>(fsize), static_cast<rlim_t>(fsize)};
