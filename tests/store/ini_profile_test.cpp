@@ -120,6 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "[A]\nx=1\n[B]\n[A]\nk=4\n"},
         WriteCase{"NoFinalLineEnd", "[A]\nk=1", "A", "j", "2", "[A]\nk=1\nj=2\n"},
         WriteCase{"NoFinalLineEndNewSection", "[A]\nk=1", "B", "j", "2", "[A]\nk=1\n[B]\nj=2\n"},
+        WriteCase{"LoneCrEndsLastLine", "[A]\nk=1\r", "B", "j", "2", "[A]\nk=1\r\n[B]\nj=2\n"},
+        WriteCase{"LoneCrEndsLastLineOfSection", "[A]\r\nk=1\r", "A", "j", "2", "[A]\r\nk=1\r\nj=2\r\n"},
         WriteCase{"NoFinalLineEndReplace", "[A]\r\nk=1", "A", "k", "22", "[A]\r\nk=22"},
         WriteCase{"EmptyValue", "[A]\nk=1\n", "A", "k", "", "[A]\nk=\n"},
         WriteCase{"ValueBlanksKept", "", "MCIAVI", "DefaultVideo", "Window ", "[MCIAVI]\nDefaultVideo=Window \n"},
