@@ -38,7 +38,7 @@ if(NOT CINELUME_XSS_LOCK)
 endif()
 install(CODE "set(CL_DIST_DIR \"${CINELUME_DIST_DIR}\")
   set(CL_XSS_LOCK \"${CINELUME_XSS_LOCK}\")
-  set(CL_STAGING \"${CMAKE_BINARY_DIR}/install-staging\")")
+  set(CL_STAGING_ROOT \"${CMAKE_BINARY_DIR}/install-staging\")")
 install(CODE [[
   set(CINELUME_BIN "${CMAKE_INSTALL_PREFIX}/bin/cinelume")
   # Exec= and ExecStart= split on blanks: quote a path that has some.
@@ -47,6 +47,9 @@ install(CODE [[
     set(CINELUME_EXEC "\"${CINELUME_BIN}\"")
   endif()
   set(XSS_LOCK "${CL_XSS_LOCK}")
+  # One staging folder per destination, so that installs into two prefixes may run at once.
+  string(MD5 cl_key "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+  set(CL_STAGING "${CL_STAGING_ROOT}/${cl_key}")
   foreach(cl_pair
       "cinelume.desktop.in|share/applications/cinelume.desktop"
       "cinelume-setup.desktop.in|share/applications/cinelume-setup.desktop"

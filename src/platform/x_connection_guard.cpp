@@ -12,7 +12,10 @@ QtMessageHandler previousHandler = nullptr;
 std::atomic<bool> installed{false};
 
 void HandleMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (IsXConnectionLostMessage(type, message)) ::_exit(kXConnectionLostStatus);
+    if (IsXConnectionLostMessage(type, message)) {
+        previousHandler(QtWarningMsg, context, message);  // still tell why, then go at once
+        ::_exit(kXConnectionLostStatus);
+    }
     // Qt hands back its default handler when none was installed before, so this is never null.
     previousHandler(type, context, message);
 }
@@ -24,7 +27,8 @@ extern "C" int HandleXIOError(Display*) {
 }  // namespace
 
 bool IsXConnectionLostMessage(QtMsgType type, const QString& message) {
-    return type == QtFatalMsg && message.startsWith(QLatin1String("The X11 connection broke"));
+    return (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) &&
+           message.startsWith(QLatin1String("The X11 connection broke"));
 }
 
 void InstallXConnectionGuard() {

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -110,23 +112,35 @@ TEST_F(SignalWatcherTest, OnlyOneWatcherTakesTheSignals) {
     EXPECT_FALSE(second.IsActive());
 }
 
-TEST(XConnectionGuardTest, RecognisesOnlyTheBrokenConnectionFatal) {
+TEST(XConnectionGuardTest, RecognisesOnlyTheBrokenConnectionMessage) {
     const QString broken = QStringLiteral("The X11 connection broke (error 1). Did the X11 server die?");
-    EXPECT_TRUE(IsXConnectionLostMessage(QtFatalMsg, broken));
-    EXPECT_FALSE(IsXConnectionLostMessage(QtWarningMsg, broken));
+    EXPECT_TRUE(IsXConnectionLostMessage(QtWarningMsg, broken));  // Qt 6.4, then exit(1)
+    EXPECT_TRUE(IsXConnectionLostMessage(QtFatalMsg, broken));    // other releases
+    EXPECT_FALSE(IsXConnectionLostMessage(QtDebugMsg, broken));
     EXPECT_FALSE(IsXConnectionLostMessage(QtFatalMsg, QStringLiteral("ASSERT: \"x\" in file y")));
+    EXPECT_FALSE(IsXConnectionLostMessage(QtWarningMsg, QStringLiteral("QXcbConnection: XCB error: 3")));
 }
+
+extern "C" void PrintAtExit() { std::fputs("exit handlers ran\n", stderr); }
 
 using XConnectionGuardDeathTest = ::testing::Test;
 
-TEST_F(XConnectionGuardDeathTest, BrokenConnectionExitsWithoutAbort) {
+TEST_F(XConnectionGuardDeathTest, BrokenConnectionExitsAtOnce) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            InstallXConnectionGuard();
-            qFatal("The X11 connection broke (error %d). Did the X11 server die?", 1);
-        },
-        ::testing::ExitedWithCode(kXConnectionLostStatus), "");
+    // At once: no exit handlers (they would run under the feet of libmpv's threads).
+    for (const QtMsgType type : {QtWarningMsg, QtFatalMsg}) {
+        EXPECT_EXIT(
+            {
+                std::atexit(PrintAtExit);
+                InstallXConnectionGuard();
+                if (type == QtFatalMsg)
+                    qFatal("The X11 connection broke (error %d). Did the X11 server die?", 1);
+                else
+                    qWarning("The X11 connection broke (error %d). Did the X11 server die?", 1);
+                std::exit(7);  // what Qt 6.4 does after its warning
+            },
+            ::testing::ExitedWithCode(kXConnectionLostStatus), "^The X11 connection broke[^\n]*\n$");
+    }
 }
 
 TEST_F(XConnectionGuardDeathTest, OtherFatalMessagesStillAbort) {

@@ -1,0 +1,38 @@
+#pragma once
+// An Xvfb of a test's own, for tests that need a server set up their way (several screens,
+// another DPI) or that kill the server under a running program.
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <sys/types.h>
+
+namespace cl::test {
+
+class XServer {
+public:
+    // Starts Xvfb with these extra arguments (for instance "-screen 0 800x600x24"; a first
+    // screen of 1024x768x24 is added when none is given). Throws when it does not come up.
+    explicit XServer(const QStringList& arguments = {});
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    QString Display() const { return display_; }
+    // The environment of a program on this server (DISPLAY, QT_QPA_PLATFORM=xcb).
+    QProcessEnvironment Environment() const;
+    // Ends the server at once (SIGKILL), as a crash or a lost session would.
+    void Kill();
+
+private:
+    pid_t pid_ = -1;
+    QString display_;
+};
+
+// Runs a program to its end on the given environment; returns its standard output. Throws
+// when it cannot start or runs past timeoutMs.
+QString RunTool(const QString& program, const QStringList& arguments,
+                const QProcessEnvironment& environment, int* exitCode = nullptr,
+                int timeoutMs = 20000);
+
+}  // namespace cl::test
