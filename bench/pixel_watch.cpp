@@ -1,0 +1,455 @@
+// cl_pixel_watch: watches one pixel of the X root window from outside a player, so that the
+// player's start-up, clip changes and resource use are measured the same way for cinelume
+// and for mpv.
+//
+//   cl_pixel_watch [options] -- COMMAND [ARGS...]
+//
+// The command is started by fork/exec; every time is taken from the moment just before the
+// fork. The pixel is read with XShmGetImage every --interval-us (2 ms by default), which costs
+// a few tens of microseconds against Xvfb.
+//
+// Options:
+//   --at X,Y               the pixel (default: the centre of the screen)
+//   --interval-us N        time between two reads of the pixel
+//   --palette C1,C2,...    the clips' colours (RRGGBB), in the order of --watch
+//   --marker RRGGBB        the colour of each clip's last frame
+//   --tolerance N          per-channel tolerance of a colour match (default 48)
+//   --first RRGGBB         print "first_ms T" when the pixel first shows this colour
+//   --cpu S                after --first: measure the command's CPU for S seconds
+//   --xserver-pid PID      with --cpu: also the X server's CPU over the same time
+//   --trace S              watch S seconds and report clip changes (needs --palette, --marker)
+//   --frame-ms N           the duration of one frame (a clip ends one frame after its last
+//                          frame appears); 40 by default
+//   --watch FILE           report opens and closes of FILE (inotify); repeatable
+//   --timeout S            give up after S seconds (default 20)
+//   --log FILE             the command's stdout and stderr (default /dev/null)
+//   --dump                 print the trace: every colour change and file event
+//
+// Output lines: "first_ms T", "cpu_per_s C", "xserver_cpu_per_s C", "hwm_kb K",
+// "change GAP POLL REST BLACK" (ms; POLL is the clip's end to the close of its file, REST the
+// close to the next clip's first frame; -1 when not seen), "exited T STATUS", "error TEXT".
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+double NowMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+};
+
+std::optional<Rgb> ParseColor(const std::string& text) {
+    if (text.size() != 6) return std::nullopt;
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 16);
+    if (*end != '\0') return std::nullopt;
+    return Rgb{int((value >> 16) & 0xff), int((value >> 8) & 0xff), int(value & 0xff)};
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::stringstream stream(text);
+    std::string part;
+    while (std::getline(stream, part, separator)) parts.push_back(part);
+    return parts;
+}
+
+bool Near(const Rgb& a, const Rgb& b, int tolerance) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+// What the pixel shows, as the analysis sees it.
+enum : int { kOther = -1, kBlack = -2, kMarker = -3 };
+
+struct Options {
+    int x = -1, y = -1;
+    int intervalUs = 2000;
+    std::vector<Rgb> palette;
+    std::optional<Rgb> marker;
+    int tolerance = 48;
+    std::optional<Rgb> first;
+    double cpuSeconds = 0;
+    int xserverPid = 0;
+    double traceSeconds = 0;
+    double frameMs = 40;
+    std::vector<std::string> watch;
+    double timeoutSeconds = 20;
+    std::string log = "/dev/null";
+    bool dump = false;
+    std::vector<char*> command;
+};
+
+[[noreturn]] void Fail(const std::string& text) {
+    std::printf("error %s\n", text.c_str());
+    std::exit(2);
+}
+
+Options ParseOptions(int argc, char** argv) {
+    Options options;
+    int i = 1;
+    auto value = [&](const char* name) -> std::string {
+        if (i + 1 >= argc) Fail(std::string("missing value of ") + name);
+        return argv[++i];
+    };
+    auto color = [&](const char* name) {
+        const auto parsed = ParseColor(value(name));
+        if (!parsed) Fail(std::string("bad colour for ") + name);
+        return *parsed;
+    };
+    for (; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--") {
+            for (++i; i < argc; ++i) options.command.push_back(argv[i]);
+            break;
+        } else if (arg == "--at") {
+            const auto parts = Split(value("--at"), ',');
+            if (parts.size() != 2) Fail("--at X,Y");
+            options.x = std::stoi(parts[0]);
+            options.y = std::stoi(parts[1]);
+        } else if (arg == "--interval-us") {
+            options.intervalUs = std::stoi(value("--interval-us"));
+        } else if (arg == "--palette") {
+            for (const auto& part : Split(value("--palette"), ',')) {
+                const auto parsed = ParseColor(part);
+                if (!parsed) Fail("bad palette colour " + part);
+                options.palette.push_back(*parsed);
+            }
+        } else if (arg == "--marker") {
+            options.marker = color("--marker");
+        } else if (arg == "--tolerance") {
+            options.tolerance = std::stoi(value("--tolerance"));
+        } else if (arg == "--first") {
+            options.first = color("--first");
+        } else if (arg == "--cpu") {
+            options.cpuSeconds = std::stod(value("--cpu"));
+        } else if (arg == "--xserver-pid") {
+            options.xserverPid = std::stoi(value("--xserver-pid"));
+        } else if (arg == "--trace") {
+            options.traceSeconds = std::stod(value("--trace"));
+        } else if (arg == "--frame-ms") {
+            options.frameMs = std::stod(value("--frame-ms"));
+        } else if (arg == "--watch") {
+            options.watch.push_back(value("--watch"));
+        } else if (arg == "--timeout") {
+            options.timeoutSeconds = std::stod(value("--timeout"));
+        } else if (arg == "--log") {
+            options.log = value("--log");
+        } else if (arg == "--dump") {
+            options.dump = true;
+        } else {
+            Fail("unknown option " + arg);
+        }
+    }
+    if (options.command.empty()) Fail("no command");
+    options.command.push_back(nullptr);
+    return options;
+}
+
+// One pixel of the root window through shared memory.
+class PixelReader {
+public:
+    PixelReader() {
+        display_ = XOpenDisplay(nullptr);
+        if (!display_) Fail("cannot open the display");
+        if (!XShmQueryExtension(display_)) Fail("the X server has no MIT-SHM");
+        const int screen = DefaultScreen(display_);
+        root_ = RootWindow(display_, screen);
+        width_ = DisplayWidth(display_, screen);
+        height_ = DisplayHeight(display_, screen);
+        image_ = XShmCreateImage(display_, DefaultVisual(display_, screen), DefaultDepth(display_, screen), ZPixmap,
+                                 nullptr, &shm_, 1, 1);
+        if (!image_) Fail("XShmCreateImage failed");
+        shm_.shmid = shmget(IPC_PRIVATE, image_->bytes_per_line * image_->height, IPC_CREAT | 0600);
+        if (shm_.shmid < 0) Fail("shmget failed");
+        shm_.shmaddr = image_->data = static_cast<char*>(shmat(shm_.shmid, nullptr, 0));
+        shm_.readOnly = False;
+        if (!XShmAttach(display_, &shm_)) Fail("XShmAttach failed");
+        XSync(display_, False);
+        shmctl(shm_.shmid, IPC_RMID, nullptr);  // freed when both sides detach
+        const Visual* visual = DefaultVisual(display_, screen);
+        redMask_ = visual->red_mask;
+        greenMask_ = visual->green_mask;
+        blueMask_ = visual->blue_mask;
+    }
+    ~PixelReader() {
+        XShmDetach(display_, &shm_);
+        XDestroyImage(image_);
+        shmdt(shm_.shmaddr);
+        XCloseDisplay(display_);
+    }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+
+    Rgb Read(int x, int y) {
+        XShmGetImage(display_, root_, image_, x, y, AllPlanes);
+        const unsigned long pixel = XGetPixel(image_, 0, 0);
+        return Rgb{Channel(pixel, redMask_), Channel(pixel, greenMask_), Channel(pixel, blueMask_)};
+    }
+
+private:
+    static int Channel(unsigned long pixel, unsigned long mask) {
+        if (mask == 0) return 0;
+        int shift = 0;
+        while (((mask >> shift) & 1) == 0) ++shift;
+        const unsigned long max = mask >> shift;
+        return int(((pixel & mask) >> shift) * 255 / max);
+    }
+
+    Display* display_ = nullptr;
+    Window root_ = 0;
+    int width_ = 0, height_ = 0;
+    XImage* image_ = nullptr;
+    XShmSegmentInfo shm_{};
+    unsigned long redMask_ = 0, greenMask_ = 0, blueMask_ = 0;
+};
+
+double CpuSeconds(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::vector<std::string> values;
+    std::string field;
+    while (fields >> field) values.push_back(field);
+    // Fields 14 and 15 of stat (utime, stime) are the 12th and 13th after the name.
+    if (values.size() < 13) return -1;
+    return (std::stod(values[11]) + std::stod(values[12])) / double(sysconf(_SC_CLK_TCK));
+}
+
+long StatusKb(int pid, const char* key) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    const std::string prefix = std::string(key) + ":";
+    while (std::getline(status, line)) {
+        if (line.rfind(prefix, 0) == 0) return std::atol(line.c_str() + prefix.size());
+    }
+    return -1;
+}
+
+// A run of reads that saw the same thing.
+struct Run {
+    double start;
+    double end;
+    int what;  // a palette index or kOther / kBlack / kMarker
+    Rgb rgb;
+};
+
+struct FileEvent {
+    double t;
+    int file;
+    bool open;
+};
+
+int Classify(const Options& options, const Rgb& rgb) {
+    for (size_t i = 0; i < options.palette.size(); ++i)
+        if (Near(rgb, options.palette[i], options.tolerance)) return int(i);
+    if (options.marker && Near(rgb, *options.marker, options.tolerance)) return kMarker;
+    if (rgb.r < 24 && rgb.g < 24 && rgb.b < 24) return kBlack;
+    return kOther;
+}
+
+// For each change from one clip to the next: the last frame appears (L), the clip ends one
+// frame later (E), the clip's file is closed (C), the next clip's first frame appears (F).
+void ReportChanges(const Options& options, const std::vector<Run>& runs, const std::vector<FileEvent>& events) {
+    int current = kOther;  // the clip whose picture was seen last
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (runs[i].what >= 0) current = runs[i].what;
+        if (runs[i].what != kMarker || current < 0) continue;
+        size_t j = i + 1;
+        double black = 0;
+        for (; j < runs.size() && runs[j].what < 0; ++j) {
+            if (runs[j].what == kBlack && j + 1 < runs.size()) black += runs[j + 1].start - runs[j].start;
+        }
+        if (j >= runs.size()) break;  // the trace ended inside the change
+        const double last = runs[i].start;
+        const double firstNext = runs[j].start;
+        const double end = last + options.frameMs;
+        double closed = -1;
+        for (const FileEvent& event : events) {
+            if (!event.open && event.file == current && event.t >= last && event.t <= firstNext) {
+                closed = event.t;
+                break;
+            }
+        }
+        const double poll = closed < 0 ? -1 : closed - end;
+        const double rest = closed < 0 ? -1 : firstNext - closed;
+        std::printf("change %.1f %.1f %.1f %.1f\n", firstNext - end, poll, rest, black);
+        current = runs[j].what;
+        i = j;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options options = ParseOptions(argc, argv);
+    PixelReader reader;
+    const int x = options.x >= 0 ? options.x : reader.Width() / 2;
+    const int y = options.y >= 0 ? options.y : reader.Height() / 2;
+
+    // Left-overs of an earlier run (a window still closing) must not count as a first frame.
+    if (options.first) {
+        const double until = NowMs() + 5000;
+        while (Near(reader.Read(x, y), *options.first, options.tolerance) && NowMs() < until) usleep(10000);
+    }
+
+    int inotifyFd = -1;
+    std::map<int, int> watchFile;  // watch descriptor -> index in --watch
+    if (!options.watch.empty()) {
+        inotifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        for (size_t i = 0; i < options.watch.size(); ++i) {
+            const int wd = inotify_add_watch(inotifyFd, options.watch[i].c_str(), IN_OPEN | IN_CLOSE);
+            if (wd < 0) Fail("cannot watch " + options.watch[i]);
+            watchFile[wd] = int(i);
+        }
+    }
+
+    std::fflush(stdout);
+    const double t0 = NowMs();
+    const pid_t child = fork();
+    if (child < 0) Fail("fork failed");
+    if (child == 0) {
+        setpgid(0, 0);
+        const int out = open(options.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out >= 0) {
+            dup2(out, 1);
+            dup2(out, 2);
+        }
+        execvp(options.command[0], options.command.data());
+        _exit(127);
+    }
+
+    std::vector<Run> runs;
+    std::vector<FileEvent> events;
+    double firstAt = -1;
+    double cpuStartAt = -1, cpuStart = 0, xCpuStart = 0;
+    bool exited = false;
+    const double deadline = t0 + options.timeoutSeconds * 1000;
+    const double traceEnd = t0 + options.traceSeconds * 1000;
+    double next = t0;
+    while (true) {
+        const double now = NowMs();
+        if (now >= next) {
+            const double t = now - t0;
+            const Rgb rgb = reader.Read(x, y);
+            const int what = Classify(options, rgb);
+            if (options.traceSeconds > 0) {
+                if (!runs.empty() && runs.back().what == what) runs.back().end = t;
+                else runs.push_back({t, t, what, rgb});
+            }
+            if (options.first && firstAt < 0 && Near(rgb, *options.first, options.tolerance)) {
+                firstAt = t;
+                std::printf("first_ms %.1f\n", firstAt);
+                std::fflush(stdout);
+                if (options.cpuSeconds > 0) {
+                    cpuStartAt = NowMs();
+                    cpuStart = CpuSeconds(child);
+                    if (options.xserverPid > 0) xCpuStart = CpuSeconds(options.xserverPid);
+                }
+            }
+            next += options.intervalUs / 1000.0;
+            if (next < now) next = now;  // do not burst after a stall
+        }
+        int status = 0;
+        if (!exited && waitpid(child, &status, WNOHANG) == child) {
+            exited = true;
+            std::printf("exited %.1f %d\n", NowMs() - t0, WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+        }
+        const double after = NowMs();
+        bool done = after >= deadline || exited;
+        if (options.traceSeconds > 0 && after >= traceEnd) done = true;
+        if (options.traceSeconds <= 0 && options.first && firstAt >= 0 &&
+            (options.cpuSeconds <= 0 || after - cpuStartAt >= options.cpuSeconds * 1000))
+            done = true;
+        if (done) break;
+        // Wait for the next read, or for a file event in between.
+        const int waitMs = std::max(0, int(next - NowMs()));
+        if (inotifyFd >= 0) {
+            pollfd fd{inotifyFd, POLLIN, 0};
+            timespec timeout{0, long(waitMs) * 1000000L};
+            if (ppoll(&fd, 1, &timeout, nullptr) > 0) {
+                const double t = NowMs() - t0;
+                alignas(inotify_event) char buffer[4096];
+                ssize_t length;
+                while ((length = read(inotifyFd, buffer, sizeof buffer)) > 0) {
+                    for (char* p = buffer; p < buffer + length;) {
+                        const auto* event = reinterpret_cast<inotify_event*>(p);
+                        const auto found = watchFile.find(event->wd);
+                        if (found != watchFile.end()) {
+                            if (event->mask & IN_OPEN) events.push_back({t, found->second, true});
+                            if (event->mask & IN_CLOSE) events.push_back({t, found->second, false});
+                        }
+                        p += sizeof(inotify_event) + event->len;
+                    }
+                }
+            }
+        } else {
+            timespec pause{0, long(std::max(0.0, next - NowMs()) * 1e6)};
+            nanosleep(&pause, nullptr);
+        }
+    }
+
+    if (cpuStartAt >= 0 && !exited) {
+        const double seconds = (NowMs() - cpuStartAt) / 1000.0;
+        std::printf("cpu_per_s %.4f\n", (CpuSeconds(child) - cpuStart) / seconds);
+        if (options.xserverPid > 0)
+            std::printf("xserver_cpu_per_s %.4f\n", (CpuSeconds(options.xserverPid) - xCpuStart) / seconds);
+        std::printf("hwm_kb %ld\n", StatusKb(child, "VmHWM"));
+    }
+    if (options.first && firstAt < 0) std::printf("error the colour never showed\n");
+    if (options.traceSeconds > 0) {
+        if (options.dump) {
+            for (const Run& r : runs)
+                std::printf("pixel %.1f %.1f %02x%02x%02x %d\n", r.start, r.end, r.rgb.r, r.rgb.g, r.rgb.b, r.what);
+            for (const FileEvent& e : events) std::printf("file %.1f %d %s\n", e.t, e.file, e.open ? "open" : "close");
+        }
+        ReportChanges(options, runs, events);
+    }
+    std::fflush(stdout);
+
+    if (!exited) {
+        kill(-child, SIGTERM);
+        const double until = NowMs() + 5000;
+        int status = 0;
+        while (waitpid(child, &status, WNOHANG) == 0) {
+            if (NowMs() > until) {
+                kill(-child, SIGKILL);
+                waitpid(child, &status, 0);
+                break;
+            }
+            usleep(5000);
+        }
+    }
+    return 0;
+}
