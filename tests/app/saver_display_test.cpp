@@ -1,0 +1,154 @@
+// The real module under Xvfb: started as a child process in a temporary module directory with
+// real clips, driven by X input (xdotool) and checked by screenshots and its exit.
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <csignal>
+#include <gtest/gtest.h>
+
+#include "saver_harness.h"
+#include "support/test_clips.h"
+#include "support/wait.h"
+
+namespace cl::test {
+namespace {
+
+const QColor kRed(255, 0, 0);
+const QColor kBlack(0, 0, 0);
+const QColor kYellow(255, 255, 0);
+
+QString RedClip() {
+    return MakeClip({.name = "saver_red_320x240.avi", .width = 320, .height = 240, .seconds = 2.0, .color = "red"});
+}
+
+QRect Screen() { return QGuiApplication::primaryScreen()->geometry(); }
+
+class SaverDisplayTest : public ::testing::Test {
+protected:
+    SaverDisplayTest() { MovePointer(50, 50); }
+
+    // Starts the saver and waits until its clip shows in the middle of the screen.
+    void StartPlaying(const QByteArray& display = "Window") {
+        saver.WriteGroup({RedClip()}, display);
+        saver.Start();
+        ASSERT_TRUE(saver.WaitForCentre(kRed)) << saver.Output().toStdString();
+    }
+    void ExpectEndsCleanly() {
+        ASSERT_TRUE(saver.WaitForExit(5000)) << "the saver did not end";
+        EXPECT_FALSE(saver.Crashed());
+        EXPECT_EQ(saver.ExitCode(), 0) << saver.Output().toStdString();
+    }
+    void ExpectStillRunning(int ms = 1000) {
+        RunEventsFor(ms);
+        EXPECT_TRUE(saver.Running()) << saver.Output().toStdString();
+    }
+
+    SaverProcess saver;
+};
+
+TEST_F(SaverDisplayTest, MissingGroupShowsTheStopMessageAndOkEndsTheRun) {
+    saver.Start();
+    QStringList boxes;
+    ASSERT_TRUE(WaitUntil([&] { return !(boxes = VisibleWindowsNamed("^Cinelume Screen Saver$")).isEmpty(); }))
+        << saver.Output().toStdString();
+    EXPECT_EQ(VisibleWindowsOf(saver.Pid()).size(), 1) << "no saver window behind the message";
+    RunTool("xdotool", {"windowfocus", "--sync", boxes.first()});
+    PressKey("Return");
+    ExpectEndsCleanly();
+}
+
+TEST_F(SaverDisplayTest, WindowModeShowsTheClipCentredAtItsOwnSizeOnBlack) {
+    StartPlaying();
+    const QImage screen = GrabScreen();
+    const QPoint c = Screen().center();
+    const struct {
+        QPoint point;
+        QColor colour;
+    } samples[] = {
+        {c + QPoint(-150, -110), kRed}, {c + QPoint(150, 110), kRed},   {c + QPoint(-175, 0), kBlack},
+        {c + QPoint(175, 0), kBlack},   {c + QPoint(0, -135), kBlack},  {c + QPoint(0, 135), kBlack},
+        {QPoint(5, 5), kBlack},         {Screen().bottomRight() - QPoint(5, 5), kBlack},
+    };
+    for (const auto& s : samples) {
+        SCOPED_TRACE(QStringLiteral("%1,%2").arg(s.point.x()).arg(s.point.y()).toStdString());
+        EXPECT_TRUE(Near(screen.pixel(s.point), s.colour)) << std::hex << screen.pixel(s.point);
+    }
+}
+
+TEST_F(SaverDisplayTest, MoveAtTheBaselineEndsNothingAndOnePixelEndsTheSaver) {
+    StartPlaying();
+    MovePointer(50, 50);
+    ExpectStillRunning();
+    MovePointer(51, 50);
+    ExpectEndsCleanly();
+}
+
+TEST_F(SaverDisplayTest, ShiftAloneEndsTheSaver) {
+    StartPlaying();
+    PressKey("shift");
+    ExpectEndsCleanly();
+}
+
+TEST_F(SaverDisplayTest, FullScreenFillsTheScreenIgnoresMovesAndEndsOnEscape) {
+    StartPlaying("240 Line Fullscreen");
+    const QImage screen = GrabScreen();
+    const QRect area = Screen();
+    // 4:3 enlarged to the full height, with black bars at the sides of a wider screen.
+    const int half = area.height() * 4 / 3 / 2;
+    for (const QPoint& p : {QPoint(area.center().x(), 3), QPoint(area.center().x(), area.bottom() - 3),
+                            area.center() - QPoint(half - 10, 0), area.center() + QPoint(half - 10, 0)})
+        EXPECT_TRUE(Near(screen.pixel(p), kRed)) << p.x() << "," << p.y();
+    if (half + 10 < area.width() / 2) {
+        EXPECT_TRUE(Near(screen.pixel(area.center() - QPoint(half + 10, 0)), kBlack));
+    }
+
+    MovePointer(90, 120);
+    ExpectStillRunning();
+    PressKey("Escape");
+    ExpectEndsCleanly();
+}
+
+TEST_F(SaverDisplayTest, BackupNoticeShowsAtTheTopWhenTheGroupsFirstClipIsMissing) {
+    saver.WriteGroup({saver.dir.FilePath("gone.avi")});
+    saver.WritePlaylist("vidback.dat", {RedClip()});
+    saver.Start();
+    ASSERT_TRUE(saver.WaitForCentre(kRed)) << saver.Output().toStdString();
+    const QImage top = GrabScreen().copy(0, 0, Screen().width(), 60);
+    bool yellow = false;
+    for (int y = 0; y < top.height() && !yellow; ++y)
+        for (int x = 0; x < top.width() && !yellow; ++x) yellow = Near(top.pixel(x, y), kYellow, 80);
+    EXPECT_TRUE(yellow) << "the notice is not on the screen";
+}
+
+TEST_F(SaverDisplayTest, SecondSaverExitsAtOnceWithoutAWindow) {
+    StartPlaying();
+    for (const QString& argument : {QStringLiteral("/s"), QStringLiteral("/c")}) {
+        QProcess second;
+        second.start(saver.dir.FilePath("cinelume"), {argument});
+        ASSERT_TRUE(second.waitForStarted(5000));
+        EXPECT_TRUE(second.waitForFinished(5000)) << argument.toStdString();
+        EXPECT_EQ(second.exitCode(), 0);
+        QStringList others = VisibleWindowsNamed("^Cinelume$");
+        for (const QString& own : VisibleWindowsOf(saver.Pid())) others.removeAll(own);
+        EXPECT_TRUE(others.isEmpty()) << "no window of the second run";
+    }
+    EXPECT_TRUE(saver.Running());
+}
+
+TEST_F(SaverDisplayTest, ConfigureOpensTheSetupWindowAndATermSignalEndsIt) {
+    saver.Start({"/c"});
+    ASSERT_TRUE(WaitUntil([] { return !VisibleWindowsNamed("^Cinelume$").isEmpty(); }))
+        << saver.Output().toStdString();
+    ::kill(static_cast<pid_t>(saver.Pid()), SIGTERM);
+    ExpectEndsCleanly();
+}
+
+TEST_F(SaverDisplayTest, TermSignalEndsThePlayingSaver) {
+    StartPlaying();
+    ::kill(static_cast<pid_t>(saver.Pid()), SIGTERM);
+    ExpectEndsCleanly();
+}
+
+}  // namespace
+}  // namespace cl::test
