@@ -1,1 +1,583 @@
-// placeholder
+#include "platform/mpv_video_device.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QWidget>
+#include <mpv/client.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/fullscreen_window.h"
+#include "platform/mpv_video_surface.h"
+
+namespace cl {
+namespace {
+
+constexpr int kOpenTimeoutMs = 5000;
+constexpr int kFrameSizeWaitMs = 1000;
+constexpr int kSeekTimeoutMs = 2000;
+constexpr qint64 kEofReachedReply = 1;
+
+// The 240-line look: at most 240 lines, enlarged again without smoothing.
+constexpr const char* kLowResolutionFilter = "lavfi=[scale=w=-2:h='min(ih\\,240)':flags=area]";
+
+int ErrorForLoadFailure(int mpvError) {
+    switch (mpvError) {
+    case MPV_ERROR_UNKNOWN_FORMAT:
+    case MPV_ERROR_NOTHING_TO_PLAY:
+        return MpvVideoDevice::kErrorInvalidFile;
+    case MPV_ERROR_LOADING_FAILED:
+        return MpvVideoDevice::kErrorFileRead;
+    default:
+        return MpvVideoDevice::kErrorInvalidFile;
+    }
+}
+
+// "play NAME MODE": NAME quoted (blanks allowed) or a single word; MODE may be empty.
+bool ParsePlayCommand(const QString& command, QString* name, QString* mode) {
+    QString rest = command;
+    const QString word = rest.section(QLatin1Char(' '), 0, 0);
+    if (word.compare(QLatin1String("play"), Qt::CaseInsensitive) != 0) return false;
+    rest = rest.mid(word.size());
+    while (rest.startsWith(QLatin1Char(' '))) rest.remove(0, 1);
+    if (rest.startsWith(QLatin1Char('"'))) {
+        const qsizetype close = rest.indexOf(QLatin1Char('"'), 1);
+        if (close < 0) return false;
+        *name = rest.mid(1, close - 1);
+        rest = rest.mid(close + 1);
+        if (!rest.isEmpty() && !rest.startsWith(QLatin1Char(' '))) return false;
+    } else {
+        const qsizetype blank = rest.indexOf(QLatin1Char(' '));
+        *name = blank < 0 ? rest : rest.left(blank);
+        rest = blank < 0 ? QString() : rest.mid(blank);
+    }
+    *mode = rest.trimmed().toLower();
+    return !name->isEmpty() && (mode->isEmpty() || *mode == QLatin1String("window") ||
+                                *mode == QLatin1String("fullscreen"));
+}
+
+}  // namespace
+
+MpvVideoDevice::MpvVideoDevice(QObject* parent) : VideoDevice(parent) {
+    fullscreen_ = std::make_unique<FullscreenWindow>();
+    ownWindow_ = std::make_unique<OwnVideoWindow>();
+    connect(fullscreen_.get(), &FullscreenWindow::StopRequested, this, [this] {
+        if (playing_) Stop();
+    });
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            quitting_ = true;
+            ShutdownCore();
+        });
+    }
+    EnsureCore();
+}
+
+MpvVideoDevice::~MpvVideoDevice() {
+    quitting_ = true;
+    ShutdownCore();
+    if (surface_) {
+        surface_->SetDestroyingHandler({});
+        delete surface_;
+    }
+}
+
+// ---- The core ---------------------------------------------------------------------------
+
+bool MpvVideoDevice::EnsureCore() {
+    if (ctx_) return true;
+    if (quitting_) return false;
+    if (!surface_) {
+        surface_ = new MpvVideoSurface(display_ ? display_.data() : ownWindow_.get());
+        surface_->SetDestroyingHandler([this] {
+            // The display window holding the picture is being destroyed: end libmpv while
+            // its window still exists; the next Open makes a new core and surface.
+            ShutdownCore();
+            surface_ = nullptr;
+        });
+        surface_->show();
+    }
+    return CreateCore();
+}
+
+bool MpvVideoDevice::CreateCore() {
+    ctx_ = mpv_create();
+    if (!ctx_) return false;
+    // A user's mpv configuration, scripts and key bindings must not change the saver.
+    static const char* const kOptions[][2] = {
+        {"config", "no"},
+        {"terminal", "no"},
+        {"load-scripts", "no"},
+        {"osc", "no"},
+        {"ytdl", "no"},
+        {"input-default-bindings", "no"},
+        {"input-vo-keyboard", "no"},
+        {"input-cursor", "no"},  // else libmpv's window takes the mouse clicks
+        {"input-media-keys", "no"},
+        {"osd-level", "0"},
+        {"cursor-autohide", "no"},
+        {"stop-screensaver", "no"},
+        {"keep-open", "yes"},       // the last frame stays; eof-reached marks the end
+        {"keep-open-pause", "no"},  // else the next clip starts paused
+        {"idle", "yes"},
+        {"force-window", "yes"},  // keeps the video output between clips (fast opens)
+        {"hwdec", "auto-safe"},
+        {"vo", "gpu"},
+        {"opengl-sw", "yes"},  // accept Mesa's software renderer (Xvfb, no GPU)
+        {"audio-fallback-to-null", "yes"},
+        {"audio-display", "no"},  // cover art is no clip
+        {"sub-auto", "no"},
+        {"audio-file-auto", "no"},
+        {"resume-playback", "no"},
+        {"save-position-on-quit", "no"},
+        {"pause", "yes"},
+    };
+    for (const auto& option : kOptions) mpv_set_option_string(ctx_, option[0], option[1]);
+    int64_t wid = surface_->DrawableId();
+    mpv_set_option(ctx_, "wid", MPV_FORMAT_INT64, &wid);
+    if (mpv_initialize(ctx_) < 0) {
+        mpv_terminate_destroy(ctx_);
+        ctx_ = nullptr;
+        return false;
+    }
+    mpv_observe_property(ctx_, kEofReachedReply, "eof-reached", MPV_FORMAT_FLAG);
+    mpv_set_wakeup_callback(ctx_, &MpvVideoDevice::Wakeup, this);
+    return true;
+}
+
+void MpvVideoDevice::ShutdownCore() {
+    if (!ctx_) return;
+    mpv_set_wakeup_callback(ctx_, nullptr, nullptr);  // no callback runs after this returns
+    mpv_terminate_destroy(ctx_);
+    ctx_ = nullptr;
+    open_ = playing_ = pendingNotify_ = false;
+    loadState_ = LoadState::Idle;
+}
+
+void MpvVideoDevice::Wakeup(void* device) {
+    auto* self = static_cast<MpvVideoDevice*>(device);
+    if (self->drainQueued_.exchange(true)) return;
+    QMetaObject::invokeMethod(
+        self,
+        [self] {
+            self->drainQueued_ = false;
+            self->Drain();
+        },
+        Qt::QueuedConnection);
+}
+
+void MpvVideoDevice::Drain() {
+    while (ctx_) {
+        mpv_event* event = mpv_wait_event(ctx_, 0);
+        if (event->event_id == MPV_EVENT_NONE) break;
+        HandleEvent(*event);
+    }
+}
+
+bool MpvVideoDevice::WaitFor(int timeoutMs, const std::function<bool()>& done) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (ctx_ && !done()) {
+        const qint64 left = deadline.remainingTime();
+        if (left <= 0) return false;
+        mpv_event* event = mpv_wait_event(ctx_, static_cast<double>(left) / 1000.0);
+        if (event->event_id != MPV_EVENT_NONE) HandleEvent(*event);
+    }
+    return ctx_ && done();
+}
+
+void MpvVideoDevice::HandleEvent(const mpv_event& event) {
+    switch (event.event_id) {
+    case MPV_EVENT_START_FILE: {
+        const auto* start = static_cast<const mpv_event_start_file*>(event.data);
+        startedEntryId_ = start->playlist_entry_id;
+        if (loadState_ == LoadState::Waiting && loadEntryId_ < 0) loadEntryId_ = startedEntryId_;
+        break;
+    }
+    case MPV_EVENT_FILE_LOADED:
+        if (loadState_ == LoadState::Waiting && startedEntryId_ == loadEntryId_)
+            loadState_ = LoadState::Loaded;
+        break;
+    case MPV_EVENT_END_FILE: {
+        const auto* end = static_cast<const mpv_event_end_file*>(event.data);
+        if (loadState_ == LoadState::Waiting && end->playlist_entry_id == loadEntryId_) {
+            loadState_ = LoadState::Failed;
+            loadError_ = end->reason == MPV_END_FILE_REASON_ERROR ? ErrorForLoadFailure(end->error)
+                                                                  : kErrorInvalidFile;
+        } else if (open_ && end->playlist_entry_id == startedEntryId_ &&
+                   end->reason == MPV_END_FILE_REASON_ERROR) {
+            // A read error in the middle of the clip: it stops where it is.
+            open_ = playing_ = false;
+            HideDeviceWindows();
+            EndPendingNotify(kNotifyAborted);
+        }
+        break;
+    }
+    case MPV_EVENT_PROPERTY_CHANGE: {
+        const auto* property = static_cast<const mpv_event_property*>(event.data);
+        if (event.reply_userdata == kEofReachedReply) {
+            const bool reached = property->format == MPV_FORMAT_FLAG && *static_cast<int*>(property->data);
+            if (awaitingRestart_) break;  // left over from before the seek
+            eofReached_ = reached;
+            if (reached) OnEndReached();
+        }
+        break;
+    }
+    case MPV_EVENT_PLAYBACK_RESTART:
+        awaitingRestart_ = false;
+        break;
+    case MPV_EVENT_VIDEO_RECONFIG:
+        OnVideoReconfig();
+        break;
+    case MPV_EVENT_AUDIO_RECONFIG: {
+        // With no audio output libmpv falls back to the null output. Probing the outputs
+        // costs every clip about 100 ms: decide once and play later clips without sound.
+        if (audioMissing_ || silent_) break;
+        char* ao = mpv_get_property_string(ctx_, "current-ao");
+        if (ao && qstrcmp(ao, "null") == 0) audioMissing_ = true;
+        mpv_free(ao);
+        break;
+    }
+    case MPV_EVENT_SHUTDOWN:
+        break;
+    default:
+        break;
+    }
+}
+
+void MpvVideoDevice::OnEndReached() {
+    if (!open_ || !playing_) return;
+    playing_ = false;
+    atEnd_ = true;
+    SetPause(true);
+    HideDeviceWindows();
+    EndPendingNotify(kNotifySuccessful);
+}
+
+void MpvVideoDevice::OnVideoReconfig() {
+    if (!open_) return;
+    const QSize size = ReadFrameSize();
+    if (size.isEmpty() || size == frameSize_) return;
+    frameSize_ = size;
+    QMetaObject::invokeMethod(this, [this, size] { emit FrameSizeChanged(size); }, Qt::QueuedConnection);
+}
+
+// ---- Commands ---------------------------------------------------------------------------
+
+void MpvVideoDevice::SetSilent(bool silent) {
+    silent_ = silent;
+    if (ctx_ && open_) {
+        int mute = silent ? 1 : 0;
+        mpv_set_property(ctx_, "mute", MPV_FORMAT_FLAG, &mute);
+    }
+}
+
+void MpvVideoDevice::SetDisplayWindow(QWidget* window) {
+    display_ = window;
+    // The full-screen window keeps the picture until the next play in a window.
+    if (surface_ && !FullscreenShown()) surface_->PlaceInto(window ? window : ownWindow_.get());
+}
+
+void MpvVideoDevice::Open() {
+    Drain();
+    EndPendingNotify(kNotifySuperseded);
+    if (open_) Unload();
+    error_ = 0;
+    if (!EnsureCore()) {
+        error_ = kErrorInternal;
+        return;
+    }
+    if (fileName_.isEmpty()) {
+        error_ = kErrorFilenameRequired;
+        return;
+    }
+    const QFileInfo info(fileName_);
+    if (!info.exists()) {
+        error_ = kErrorFileNotFound;
+        return;
+    }
+    if (!info.isFile()) {
+        error_ = kErrorInvalidFile;
+        return;
+    }
+    if (QFile file(fileName_); !file.open(QIODevice::ReadOnly)) {
+        error_ = kErrorFileRead;
+        return;
+    }
+
+    SetOption("aid", silent_ || audioMissing_ ? "no" : "auto");
+    int mute = 0;
+    mpv_set_property(ctx_, "mute", MPV_FORMAT_FLAG, &mute);
+    SetPause(true);
+
+    // An absolute path never reads as a protocol or an option.
+    openPath_ = info.absoluteFilePath();
+    const QByteArray path = QFile::encodeName(openPath_);
+    const char* args[] = {"loadfile", path.constData(), "replace", nullptr};
+    loadState_ = LoadState::Waiting;
+    loadError_ = 0;
+    loadEntryId_ = -1;
+    mpv_node result;
+    if (mpv_command_ret(ctx_, args, &result) < 0) {
+        loadState_ = LoadState::Idle;
+        error_ = kErrorInternal;
+        return;
+    }
+    if (result.format == MPV_FORMAT_NODE_MAP) {
+        for (int i = 0; i < result.u.list->num; ++i) {
+            if (qstrcmp(result.u.list->keys[i], "playlist_entry_id") == 0 &&
+                result.u.list->values[i].format == MPV_FORMAT_INT64)
+                loadEntryId_ = result.u.list->values[i].u.int64;
+        }
+    }
+    mpv_free_node_contents(&result);
+
+    const bool finished = WaitFor(kOpenTimeoutMs, [this] { return loadState_ != LoadState::Waiting; });
+    const LoadState state = loadState_;
+    loadState_ = LoadState::Idle;
+    if (!finished) {
+        error_ = ctx_ ? kErrorNotReady : kErrorInternal;
+        Unload();
+        return;
+    }
+    if (state == LoadState::Failed) {
+        error_ = loadError_;
+        return;
+    }
+    if (!CheckVideoTrack()) {
+        error_ = kErrorInvalidFile;
+        Unload();
+        return;
+    }
+    open_ = true;
+    playing_ = false;
+    atEnd_ = eofReached_ = awaitingRestart_ = false;
+    length_ = static_cast<qint32>(std::max<qint64>(0, ReadInt("estimated-frame-count", 0)));
+    // Some files tell their frame size only once the first frame is decoded.
+    frameSize_ = ReadFrameSize();
+    if (frameSize_.isEmpty()) {
+        WaitFor(kFrameSizeWaitMs, [this] { return !ReadFrameSize().isEmpty(); });
+        frameSize_ = ReadFrameSize();
+    }
+}
+
+void MpvVideoDevice::Play() {
+    Drain();
+    if (!open_) {
+        error_ = kErrorNotOpen;
+        return;
+    }
+    error_ = 0;
+    const bool notify = notify_;
+    notify_ = false;
+    EndPendingNotify(kNotifySuperseded);
+    PlaceForWindow();
+    StartPlayback(notify);
+}
+
+void MpvVideoDevice::Back() {
+    Drain();
+    if (!open_) {
+        error_ = kErrorNotOpen;
+        return;
+    }
+    error_ = 0;
+    EndPendingNotify(kNotifyAborted);
+    SetPause(true);
+    playing_ = false;
+    const qint32 target = frames_ >= length_ ? 0 : std::max(0, Position() - frames_);
+    double fps = ReadDouble("container-fps", 0.0);
+    if (!(fps > 0.0)) fps = ReadDouble("estimated-vf-fps", 25.0);
+    const QByteArray seconds = QByteArray::number(target / fps, 'f', 6);
+    const char* args[] = {"seek", seconds.constData(), "absolute+exact", nullptr};
+    atEnd_ = eofReached_ = false;
+    awaitingRestart_ = true;
+    if (mpv_command(ctx_, args) < 0) {
+        awaitingRestart_ = false;
+        return;
+    }
+    WaitFor(kSeekTimeoutMs, [this] { return !awaitingRestart_; });
+    awaitingRestart_ = false;
+    // The seek clears eof-reached; read it as it is now.
+    int reached = 0;
+    mpv_get_property(ctx_, "eof-reached", MPV_FORMAT_FLAG, &reached);
+    eofReached_ = reached != 0;
+}
+
+void MpvVideoDevice::Stop() {
+    Drain();
+    error_ = 0;
+    if (open_ && playing_) {
+        // Synchronous: the property is set when this returns, so nothing lands later.
+        SetPause(true);
+        playing_ = false;
+    }
+    HideDeviceWindows();
+    EndPendingNotify(kNotifyAborted);
+}
+
+void MpvVideoDevice::Close() {
+    Drain();
+    error_ = 0;
+    EndPendingNotify(kNotifyAborted);
+    if (open_) Unload();
+    HideDeviceWindows();
+    ownWindow_->hide();
+}
+
+void MpvVideoDevice::SendString(const QString& command) {
+    Drain();
+    QString name;
+    QString mode;
+    if (!ParsePlayCommand(command, &name, &mode)) return;
+    if (!open_ || (name != fileName_ && name != openPath_)) return;
+    EndPendingNotify(kNotifySuperseded);
+    if (mode == QLatin1String("fullscreen"))
+        PlaceForFullscreen();
+    else
+        PlaceForWindow();
+    StartPlayback(false);
+}
+
+// ---- Status -----------------------------------------------------------------------------
+
+int MpvVideoDevice::Mode() const {
+    if (!open_) return kModeNotOpen;
+    return playing_ ? kModePlaying : kModeStopped;
+}
+
+qint32 MpvVideoDevice::Length() const { return open_ ? length_ : 0; }
+
+qint32 MpvVideoDevice::Position() const {
+    if (!open_) return 0;
+    if (atEnd_) return length_;
+    const qint64 frame = ReadInt("estimated-frame-number", 0);
+    return static_cast<qint32>(std::clamp<qint64>(frame, 0, std::max(0, length_ - 1)));
+}
+
+QRect MpvVideoDevice::WhereSource() const {
+    if (!open_) return QRect();
+    return QRect(QPoint(0, 0), frameSize_);
+}
+
+bool MpvVideoDevice::FullscreenShown() const { return fullscreen_ && fullscreen_->isVisible(); }
+
+// ---- Helpers ----------------------------------------------------------------------------
+
+void MpvVideoDevice::Unload() {
+    open_ = playing_ = atEnd_ = eofReached_ = false;
+    length_ = 0;
+    frameSize_ = QSize();
+    if (!ctx_) return;
+    const char* args[] = {"stop", nullptr};
+    mpv_command(ctx_, args);  // synchronous; the video output stays (force-window)
+}
+
+bool MpvVideoDevice::CheckVideoTrack() {
+    // A clip has a video track that is neither a still image nor cover art.
+    char* id = mpv_get_property_string(ctx_, "current-tracks/video/id");
+    const bool hasVideo = id != nullptr;
+    mpv_free(id);
+    if (!hasVideo) return false;
+    int image = 0;
+    int albumArt = 0;
+    mpv_get_property(ctx_, "current-tracks/video/image", MPV_FORMAT_FLAG, &image);
+    mpv_get_property(ctx_, "current-tracks/video/albumart", MPV_FORMAT_FLAG, &albumArt);
+    return !image && !albumArt;
+}
+
+QSize MpvVideoDevice::ReadFrameSize() const {
+    // The display size: the frame with its pixel aspect applied, as the picture shows.
+    qint64 w = ReadInt("video-params/dw", 0);
+    qint64 h = ReadInt("video-params/dh", 0);
+    if (w <= 0 || h <= 0) {
+        w = ReadInt("video-params/w", 0);
+        h = ReadInt("video-params/h", 0);
+    }
+    return w > 0 && h > 0 ? QSize(static_cast<int>(w), static_cast<int>(h)) : QSize();
+}
+
+void MpvVideoDevice::SetPause(bool pause) {
+    if (!ctx_) return;
+    int flag = pause ? 1 : 0;
+    mpv_set_property(ctx_, "pause", MPV_FORMAT_FLAG, &flag);
+}
+
+void MpvVideoDevice::SetOption(const char* name, const char* value) {
+    if (ctx_) mpv_set_property_string(ctx_, name, value);
+}
+
+qint64 MpvVideoDevice::ReadInt(const char* name, qint64 fallback) const {
+    int64_t value = 0;
+    if (!ctx_ || mpv_get_property(ctx_, name, MPV_FORMAT_INT64, &value) < 0) return fallback;
+    return value;
+}
+
+double MpvVideoDevice::ReadDouble(const char* name, double fallback) const {
+    double value = 0.0;
+    if (!ctx_ || mpv_get_property(ctx_, name, MPV_FORMAT_DOUBLE, &value) < 0) return fallback;
+    return value;
+}
+
+void MpvVideoDevice::PlaceForWindow() {
+    SetLowResolutionLook(false);
+    fullscreen_->hide();
+    if (!surface_) return;
+    if (display_) {
+        ownWindow_->hide();
+        surface_->PlaceInto(display_);
+    } else {
+        surface_->PlaceInto(ownWindow_.get());
+        ownWindow_->ShowCentred(frameSize_);
+    }
+}
+
+void MpvVideoDevice::PlaceForFullscreen() {
+    SetLowResolutionLook(true);
+    ownWindow_->hide();
+    if (!surface_) return;
+    fullscreen_->ShowOverScreen();
+    surface_->PlaceInto(fullscreen_.get());
+}
+
+void MpvVideoDevice::SetLowResolutionLook(bool on) {
+    if (on == lowResolutionLook_ || !ctx_) return;
+    lowResolutionLook_ = on;
+    SetOption("vf", on ? kLowResolutionFilter : "");
+    SetOption("scale", on ? "nearest" : "bilinear");
+    SetOption("cursor-autohide", on ? "always" : "no");
+}
+
+void MpvVideoDevice::HideDeviceWindows() {
+    // The full-screen mode ends with the play; the own window stays until Close, as the
+    // driver's default window did.
+    fullscreen_->hide();
+}
+
+void MpvVideoDevice::StartPlayback(bool notify) {
+    if (atEnd_ || eofReached_) {
+        // Playing from the end plays nothing and ends at once.
+        atEnd_ = true;
+        playing_ = false;
+        HideDeviceWindows();
+        if (notify) QueueDone(kNotifySuccessful);
+        return;
+    }
+    SetPause(false);
+    playing_ = true;
+    pendingNotify_ = notify;
+}
+
+void MpvVideoDevice::EndPendingNotify(int code) {
+    if (!pendingNotify_) return;
+    pendingNotify_ = false;
+    QueueDone(code);
+}
+
+void MpvVideoDevice::QueueDone(int code) {
+    QMetaObject::invokeMethod(this, [this, code] { emit Done(code); }, Qt::QueuedConnection);
+}
+
+}  // namespace cl

@@ -1,1 +1,148 @@
 #pragma once
+// The video device over libmpv.
+//
+// One libmpv core per device, created with the device and ended before the X windows it
+// draws into go away (when the display window holding the picture is destroyed, when the
+// application is about to quit, or with the device). libmpv draws into a native surface
+// (MpvVideoSurface) that moves between the display window, the device's own window (no
+// display window) and the full-screen window of the 240-line mode; the X window libmpv
+// draws into stays the same throughout, so its video output is created once.
+//
+// All calls run on the GUI thread. libmpv's wakeup callback only queues a drain of its
+// event queue onto that thread; Open and Back wait for their own events in place (bounded).
+// Done is always delivered from the event loop, never from inside a command.
+//
+// Error numbers (MCI's): 275 file not found, 296 not a playable video (unknown format, no
+// video track, a still image), 348 file not readable, 276 the open did not finish in time,
+// 277 libmpv failed, 257 a command given while no clip is open, 304 no file name.
+
+#include <QPointer>
+#include <QSize>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "platform/video_device.h"
+
+struct mpv_handle;
+struct mpv_event;
+
+namespace cl {
+
+class MpvVideoSurface;
+class FullscreenWindow;
+class OwnVideoWindow;
+
+class MpvVideoDevice : public VideoDevice {
+    Q_OBJECT
+public:
+    static constexpr int kErrorNotOpen = 257;           // MCIERR_INVALID_DEVICE_ID
+    static constexpr int kErrorFileNotFound = 275;      // MCIERR_FILE_NOT_FOUND
+    static constexpr int kErrorNotReady = 276;          // MCIERR_DEVICE_NOT_READY
+    static constexpr int kErrorInternal = 277;          // MCIERR_INTERNAL
+    static constexpr int kErrorInvalidFile = 296;       // MCIERR_INVALID_FILE
+    static constexpr int kErrorFilenameRequired = 304;  // MCIERR_FILENAME_REQUIRED
+    static constexpr int kErrorFileRead = 348;          // MCIERR_FILE_READ
+
+    explicit MpvVideoDevice(QObject* parent = nullptr);
+    ~MpvVideoDevice() override;
+
+    void SetDeviceType(const QString& type) override { deviceType_ = type; }
+    void SetFileName(const QString& path) override { fileName_ = path; }
+    void SetShareable(bool shareable) override { shareable_ = shareable; }
+    void SetTimeFormat(int format) override { timeFormat_ = format; }
+    void SetSilent(bool silent) override;
+    void SetDisplayWindow(QWidget* window) override;
+    void SetNotify(bool notify) override { notify_ = notify; }
+    void SetFrames(qint32 frames) override { frames_ = frames; }
+
+    void Open() override;
+    void Play() override;
+    void Back() override;
+    void Stop() override;
+    void Close() override;
+
+    int Mode() const override;
+    qint32 Length() const override;
+    qint32 Position() const override;
+    int Error() const override { return error_; }
+    QString FileName() const override { return fileName_; }
+    QRect WhereSource() const override;
+    void SendString(const QString& command) override;
+
+    // True once a clip with sound found no audio output; later clips skip sound altogether.
+    bool AudioOutputMissing() const { return audioMissing_; }
+    // Whether the 240-line full-screen window is showing.
+    bool FullscreenShown() const;
+
+private:
+    enum class LoadState { Idle, Waiting, Loaded, Failed };
+
+    bool EnsureCore();
+    bool CreateCore();
+    void ShutdownCore();
+    static void Wakeup(void* device);
+    void Drain();
+    void HandleEvent(const mpv_event& event);
+    void OnEndReached();
+    void OnVideoReconfig();
+
+    // Waits for libmpv's events until done() holds or the time is up; false on timeout.
+    bool WaitFor(int timeoutMs, const std::function<bool()>& done);
+
+    void Unload();
+    bool CheckVideoTrack();
+    QSize ReadFrameSize() const;
+    void SetPause(bool pause);
+    void SetOption(const char* name, const char* value);
+    qint64 ReadInt(const char* name, qint64 fallback) const;
+    double ReadDouble(const char* name, double fallback) const;
+
+    void PlaceForWindow();
+    void PlaceForFullscreen();
+    void SetLowResolutionLook(bool on);
+    void HideDeviceWindows();
+    void StartPlayback(bool notify);
+    void EndPendingNotify(int code);
+    void QueueDone(int code);
+
+    mpv_handle* ctx_ = nullptr;
+    std::atomic<bool> drainQueued_{false};
+    bool quitting_ = false;
+
+    MpvVideoSurface* surface_ = nullptr;
+    std::unique_ptr<FullscreenWindow> fullscreen_;
+    std::unique_ptr<OwnVideoWindow> ownWindow_;
+    QPointer<QWidget> display_;
+
+    // Properties.
+    QString deviceType_;
+    QString fileName_;
+    bool shareable_ = false;
+    int timeFormat_ = kTimeFormatFrames;
+    bool silent_ = false;
+    bool notify_ = false;
+    qint32 frames_ = 0;
+
+    // State of the open clip.
+    int error_ = 0;
+    bool open_ = false;
+    bool playing_ = false;
+    bool pendingNotify_ = false;
+    bool atEnd_ = false;
+    bool eofReached_ = false;
+    bool awaitingRestart_ = false;
+    bool lowResolutionLook_ = false;
+    bool audioMissing_ = false;
+    qint32 length_ = 0;
+    QSize frameSize_;
+    QString openPath_;
+
+    // The load Open waits for.
+    LoadState loadState_ = LoadState::Idle;
+    int loadError_ = 0;
+    qint64 loadEntryId_ = -1;
+    qint64 startedEntryId_ = -1;
+};
+
+}  // namespace cl

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 class QWidget;
@@ -61,6 +62,9 @@ public:
 
 signals:
     void Done(int notifyCode);
+    // The open clip's frame size became known or changed after Open returned (some files
+    // tell it only with the first decoded frame); a window layout may be redone.
+    void FrameSizeChanged(QSize frameSize);
 };
 
 }  // namespace cl

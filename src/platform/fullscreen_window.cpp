@@ -1,0 +1,72 @@
+#include "platform/fullscreen_window.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+
+namespace cl {
+namespace {
+
+void PaintBlack(QWidget* widget) {
+    widget->setAutoFillBackground(true);
+    QPalette black = widget->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    widget->setPalette(black);
+}
+
+QRect PrimaryScreenGeometry() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry() : QRect(0, 0, 640, 480);
+}
+
+}  // namespace
+
+FullscreenWindow::FullscreenWindow()
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    setObjectName(QStringLiteral("videoFullscreenWindow"));
+    setWindowTitle(QStringLiteral("Cinelume"));
+    PaintBlack(this);
+    setCursor(Qt::BlankCursor);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void FullscreenWindow::ShowOverScreen() {
+    // Geometry set by hand: without a window manager a full-screen state stays 640 x 480.
+    setGeometry(PrimaryScreenGeometry());
+    show();
+    raise();
+    activateWindow();
+    setFocus(Qt::OtherFocusReason);
+}
+
+void FullscreenWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Space) emit StopRequested();
+    event->accept();
+}
+
+void FullscreenWindow::mousePressEvent(QMouseEvent* event) {
+    emit StopRequested();
+    event->accept();
+}
+
+void FullscreenWindow::mouseDoubleClickEvent(QMouseEvent* event) {
+    emit StopRequested();
+    event->accept();
+}
+
+OwnVideoWindow::OwnVideoWindow() : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint) {
+    setObjectName(QStringLiteral("videoOwnWindow"));
+    setWindowTitle(QStringLiteral("Cinelume"));
+    PaintBlack(this);
+}
+
+void OwnVideoWindow::ShowCentred(QSize frameSize) {
+    if (frameSize.isEmpty()) frameSize = QSize(320, 240);
+    const QRect screen = PrimaryScreenGeometry();
+    setGeometry(QRect(screen.center() - QPoint(frameSize.width() / 2, frameSize.height() / 2), frameSize));
+    show();
+    raise();
+}
+
+}  // namespace cl

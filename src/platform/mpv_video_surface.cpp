@@ -1,0 +1,101 @@
+#include "platform/mpv_video_surface.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <QGuiApplication>
+#include <QResizeEvent>
+#include <QWindow>
+
+namespace cl {
+namespace {
+
+// The X window libmpv draws into. It hands pointer input to the surface widget, from where
+// Qt passes it up to the widgets under the picture, as if the picture were not there.
+// (Qt::WindowTransparentForInput is no way to do this: Qt then redirects the mapping of
+// child windows, and libmpv's own window would never show.)
+class DrawableWindow : public QWindow {
+public:
+    DrawableWindow(QWindow* parent, QWidget* receiver) : QWindow(parent), receiver_(receiver) {
+        setObjectName(QStringLiteral("videoSurfaceWindow"));
+        setFlag(Qt::WindowDoesNotAcceptFocus);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override { Forward(event); }
+    void mouseReleaseEvent(QMouseEvent* event) override { Forward(event); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { Forward(event); }
+    void mouseMoveEvent(QMouseEvent* event) override { Forward(event); }
+    void wheelEvent(QWheelEvent* event) override {
+        QWheelEvent copy(event->position(), event->globalPosition(), event->pixelDelta(), event->angleDelta(),
+                         event->buttons(), event->modifiers(), event->phase(), event->inverted());
+        event->setAccepted(QCoreApplication::sendEvent(receiver_, &copy) && copy.isAccepted());
+    }
+
+private:
+    void Forward(QMouseEvent* event) {
+        QMouseEvent copy(event->type(), event->position(), event->globalPosition(), event->button(),
+                         event->buttons(), event->modifiers(), event->pointingDevice());
+        event->setAccepted(QCoreApplication::sendEvent(receiver_, &copy) && copy.isAccepted());
+    }
+
+    QWidget* receiver_;
+};
+
+}  // namespace
+
+MpvVideoSurface::MpvVideoSurface(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("videoSurface"));
+    // Native, but without turning the display window's ancestors native.
+    setAttribute(Qt::WA_DontCreateNativeAncestors);
+    setAttribute(Qt::WA_NativeWindow);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAutoFillBackground(true);
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    setPalette(black);
+    host_ = parent;
+    winId();  // create the native window now, so the inner window has a parent
+
+    inner_ = new DrawableWindow(windowHandle(), this);
+    inner_->setGeometry(0, 0, std::max(1, width()), std::max(1, height()));
+    inner_->setVisible(true);  // maps it, whatever the outer widget's state
+    // libmpv creates its window inside this one over its own X connection: the X server
+    // must have ours before the id is handed over.
+    QGuiApplication::sync();
+    if (parent) parent->installEventFilter(this);
+}
+
+MpvVideoSurface::~MpvVideoSurface() {
+    if (destroying_) destroying_();
+}
+
+qint64 MpvVideoSurface::DrawableId() const { return static_cast<qint64>(inner_->winId()); }
+
+void MpvVideoSurface::PlaceInto(QWidget* host) {
+    if (!host) return;
+    if (host != host_) {
+        if (host_) host_->removeEventFilter(this);
+        host_ = host;
+        // QWidget::setParent keeps the native window (it is reparented, not recreated), and
+        // with it the inner window and libmpv's window inside.
+        setParent(host);
+        host->installEventFilter(this);
+    }
+    setGeometry(host->rect());
+    show();
+}
+
+bool MpvVideoSurface::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == host_ && event->type() == QEvent::Resize) setGeometry(host_->rect());
+    return QWidget::eventFilter(watched, event);
+}
+
+void MpvVideoSurface::resizeEvent(QResizeEvent* event) {
+    const QSize size = event->size();
+    inner_->setGeometry(0, 0, std::max(1, size.width()), std::max(1, size.height()));
+    QWidget::resizeEvent(event);
+}
+
+}  // namespace cl

@@ -1,0 +1,454 @@
+// The libmpv video device on real clips under Xvfb: opening and its errors, the end of a clip,
+// early stops, rewinding, the frame size, the picture in a window and in the 240-line
+// full-screen mode, and the input that stops a full-screen clip.
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/mpv_video_device.h"
+#include "support/test_clips.h"
+#include "support/wait.h"
+
+namespace cl {
+namespace {
+
+using test::ClipSpec;
+using test::MakeClip;
+using test::RunEventsFor;
+using test::WaitUntil;
+
+// A clip or other file made with ffmpeg from arguments of our own (audio only, a still).
+QString MakeWithFfmpeg(const QString& name, const QStringList& args) {
+    const QString path = QDir(QStringLiteral(CL_CLIP_CACHE)).filePath(name);
+    if (QFileInfo::exists(path)) return path;
+    QDir().mkpath(QStringLiteral(CL_CLIP_CACHE));
+    const QString temp = QStringLiteral("%1.part%2.%3").arg(path).arg(::getpid()).arg(QFileInfo(name).suffix());
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-y", "-loglevel", "error"} + args + QStringList{temp});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) return QString();
+    QFile::rename(temp, path);
+    return path;
+}
+
+QString RedClip() { return MakeClip({.name = "red_320x240.avi", .width = 320, .height = 240, .color = "red"}); }
+QString BlueClip() { return MakeClip({.name = "blue_160x120.avi", .width = 160, .height = 120, .color = "blue"}); }
+QString LongGreenClip() {
+    return MakeClip({.name = "green_3s.avi", .width = 320, .height = 240, .seconds = 3, .color = "lime"});
+}
+
+QColor PixelOnScreen(QPoint point) {
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    return shot.pixelColor(point);
+}
+
+bool Near(const QColor& a, const QColor& b) {
+    const int tolerance = 60;
+    return std::abs(a.red() - b.red()) < tolerance && std::abs(a.green() - b.green()) < tolerance &&
+           std::abs(a.blue() - b.blue()) < tolerance;
+}
+
+// Waits until the screen shows colour at every point.
+bool ScreenShows(const std::vector<QPoint>& points, const QColor& colour, int timeoutMs = 5000) {
+    return WaitUntil(
+        [&] {
+            const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            for (const QPoint& p : points)
+                if (!Near(shot.pixelColor(p), colour)) return false;
+            return true;
+        },
+        timeoutMs);
+}
+
+bool RunXdotool(const QStringList& args) {
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), args);
+    return xdotool.waitForFinished(10000) && xdotool.exitCode() == 0;
+}
+
+class MpvVideoDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        device = std::make_unique<MpvVideoDevice>();
+        device->SetTimeFormat(VideoDevice::kTimeFormatFrames);
+        device->SetShareable(false);
+        QObject::connect(device.get(), &VideoDevice::Done, [this](int code) { done.push_back(code); });
+    }
+    void TearDown() override {
+        device.reset();
+        host.reset();
+    }
+
+    // A top-level black window where a clip plays, as the player's picVideo.
+    QWidget* MakeHost(QRect geometry) {
+        host = std::make_unique<QWidget>();
+        host->setAutoFillBackground(true);
+        QPalette black = host->palette();
+        black.setColor(QPalette::Window, Qt::black);
+        host->setPalette(black);
+        host->setGeometry(geometry);
+        host->show();
+        EXPECT_TRUE(WaitUntil([&] { return host->isVisible(); }));
+        return host.get();
+    }
+
+    void OpenClip(const QString& path, const QString& type = QStringLiteral("AVIVideo")) {
+        device->SetFileName(path);
+        device->SetDeviceType(type);
+        device->Open();
+    }
+
+    bool WaitForEnd(int timeoutMs = 8000) {
+        return WaitUntil([&] { return device->Mode() == VideoDevice::kModeStopped; }, timeoutMs);
+    }
+
+    std::unique_ptr<MpvVideoDevice> device;
+    std::unique_ptr<QWidget> host;
+    std::vector<int> done;
+};
+
+TEST_F(MpvVideoDeviceTest, OpenFailsForFilesThatAreNoClip) {
+    QTemporaryDir dir;
+    const QString audioOnly = MakeWithFfmpeg("tone_only.avi", {"-f", "lavfi", "-i", "sine=frequency=440:duration=1",
+                                                               "-c:a", "pcm_s16le", "-f", "avi"});
+    const QString still = MakeWithFfmpeg("still.png", {"-f", "lavfi", "-i", "color=c=red:size=64x64", "-frames:v", "1"});
+    ASSERT_FALSE(audioOnly.isEmpty());
+    ASSERT_FALSE(still.isEmpty());
+    struct Case {
+        const char* what;
+        QString path;
+        int error;
+    };
+    const Case cases[] = {
+        {"missing file", dir.filePath("nowhere.avi"), MpvVideoDevice::kErrorFileNotFound},
+        {"random bytes named .avi", test::MakeGarbageFile("garbage.avi"), MpvVideoDevice::kErrorInvalidFile},
+        {"random bytes named .mov", test::MakeGarbageFile("garbage.mov"), MpvVideoDevice::kErrorInvalidFile},
+        {"sound without picture", audioOnly, MpvVideoDevice::kErrorInvalidFile},
+        {"still image", still, MpvVideoDevice::kErrorInvalidFile},
+        {"directory", dir.path(), MpvVideoDevice::kErrorInvalidFile},
+        {"empty name", QString(), MpvVideoDevice::kErrorFilenameRequired},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenClip(c.path);
+        EXPECT_EQ(device->Error(), c.error);
+        EXPECT_EQ(device->Mode(), VideoDevice::kModeNotOpen);
+        EXPECT_EQ(device->Length(), 0);
+    }
+    // A failed open leaves the device usable.
+    OpenClip(RedClip());
+    EXPECT_EQ(device->Error(), 0);
+    EXPECT_EQ(device->Mode(), VideoDevice::kModeStopped);
+}
+
+TEST_F(MpvVideoDeviceTest, OpenFailsForUnreadableFile) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("locked.avi");
+    test::CopyClip(RedClip(), path);
+    QFile::setPermissions(path, QFileDevice::Permissions());
+    OpenClip(path);
+    EXPECT_EQ(device->Error(), MpvVideoDevice::kErrorFileRead);
+    EXPECT_EQ(device->Mode(), VideoDevice::kModeNotOpen);
+}
+
+TEST_F(MpvVideoDeviceTest, OpensClipsOfEachKindWithTheirSizeAndLength) {
+    struct Case {
+        ClipSpec spec;
+        const char* type;
+    };
+    const Case cases[] = {
+        {{.name = "red_320x240.avi", .width = 320, .height = 240, .color = "red"}, "AVIVideo"},
+        {{.name = "blue_160x120.avi", .width = 160, .height = 120, .color = "blue"}, "AVIVideo"},
+        {{.name = "tone_176x144.avi", .width = 176, .height = 144, .color = "yellow", .audio = true}, "AVIVideo"},
+        {{.name = "green_240x180.mov", .width = 240, .height = 180, .color = "lime"}, "QTWVideo"},
+        // Upper case: the player gives it the AVI device type, and it must play all the same.
+        {{.name = "CLIP.MOV", .width = 200, .height = 150, .color = "red"}, "AVIVideo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spec.name.toStdString());
+        OpenClip(MakeClip(c.spec), QString::fromLatin1(c.type));
+        ASSERT_EQ(device->Error(), 0);
+        EXPECT_EQ(device->Mode(), VideoDevice::kModeStopped);
+        EXPECT_EQ(device->Length(), 25);  // one second at 25 frames a second
+        EXPECT_EQ(device->Position(), 0);
+        EXPECT_EQ(device->WhereSource(), QRect(0, 0, c.spec.width, c.spec.height));
+        device->Close();
+        EXPECT_EQ(device->Mode(), VideoDevice::kModeNotOpen);
+    }
+}
+
+TEST_F(MpvVideoDeviceTest, NaturalEndReportsPositionAtLengthAndOneDoneNotice) {
+    MakeHost({100, 100, 320, 240});
+    device->SetDisplayWindow(host.get());
+    OpenClip(RedClip());
+    ASSERT_EQ(device->Error(), 0);
+    device->SetNotify(true);
+    device->Play();
+    EXPECT_EQ(device->Mode(), VideoDevice::kModePlaying);
+    EXPECT_TRUE(done.empty()) << "Done must come from the event loop, not from inside Play";
+
+    ASSERT_TRUE(WaitUntil([&] { return !done.empty(); }, 8000));
+    EXPECT_EQ(done, std::vector<int>{VideoDevice::kNotifySuccessful});
+    EXPECT_EQ(device->Mode(), VideoDevice::kModeStopped);
+    EXPECT_EQ(device->Position(), device->Length());
+    RunEventsFor(300);
+    EXPECT_EQ(done.size(), 1u);
+    EXPECT_EQ(device->Position(), device->Length());
+
+    // The player's single-clip loop: back to the first frame, play again to the end.
+    device->SetFrames(device->Length());
+    device->Back();
+    EXPECT_EQ(device->Position(), 0);
+    EXPECT_EQ(device->Mode(), VideoDevice::kModeStopped);
+    device->SetNotify(true);
+    device->Play();
+    EXPECT_EQ(device->Mode(), VideoDevice::kModePlaying);
+    ASSERT_TRUE(WaitUntil([&] { return done.size() == 2; }, 8000));
+    EXPECT_EQ(done.back(), VideoDevice::kNotifySuccessful);
+    EXPECT_EQ(device->Position(), device->Length());
+}
+
+TEST_F(MpvVideoDeviceTest, PlayWithoutNotifyEndsWithoutDone) {
+    OpenClip(BlueClip());
+    device->Play();  // into the device's own window
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(device->Position(), device->Length());
+    RunEventsFor(200);
+    EXPECT_TRUE(done.empty());
+}
+
+TEST_F(MpvVideoDeviceTest, CommandThatEndsANotifyingPlayReportsIt) {
+    MakeHost({0, 0, 320, 240});
+    device->SetDisplayWindow(host.get());
+    struct Case {
+        const char* what;
+        std::function<void()> command;
+        int expectedCode;
+        int expectedMode;
+    };
+    const QString clip = LongGreenClip();
+    const Case cases[] = {
+        {"Stop", [&] { device->Stop(); }, VideoDevice::kNotifyAborted, VideoDevice::kModeStopped},
+        {"Close", [&] { device->Close(); }, VideoDevice::kNotifyAborted, VideoDevice::kModeNotOpen},
+        {"another play", [&] { device->SendString("play \"" + clip + "\" window"); }, VideoDevice::kNotifySuperseded,
+         VideoDevice::kModePlaying},
+        {"another open", [&] { OpenClip(RedClip()); }, VideoDevice::kNotifySuperseded, VideoDevice::kModeStopped},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        done.clear();
+        OpenClip(clip);
+        ASSERT_EQ(device->Error(), 0);
+        device->SetNotify(true);
+        device->Play();
+        ASSERT_TRUE(WaitUntil([&] { return device->Position() >= 5; }));
+        c.command();
+        EXPECT_TRUE(done.empty()) << "Done must be queued";
+        EXPECT_EQ(device->Mode(), c.expectedMode);
+        ASSERT_TRUE(WaitUntil([&] { return !done.empty(); }));
+        EXPECT_EQ(done, std::vector<int>{c.expectedCode});
+        device->Close();
+    }
+}
+
+TEST_F(MpvVideoDeviceTest, StopBeforeTheEndLeavesPositionBelowLength) {
+    MakeHost({0, 0, 320, 240});
+    device->SetDisplayWindow(host.get());
+    OpenClip(LongGreenClip());
+    device->Play();
+    ASSERT_TRUE(WaitUntil([&] { return device->Position() >= 10; }));
+    device->Stop();
+    EXPECT_EQ(device->Mode(), VideoDevice::kModeStopped);
+    const qint32 stoppedAt = device->Position();
+    EXPECT_LT(stoppedAt, device->Length());
+    RunEventsFor(300);
+    EXPECT_EQ(device->Position(), stoppedAt);  // it stays where it stopped
+    EXPECT_EQ(device->Mode(), VideoDevice::kModeStopped);
+}
+
+TEST_F(MpvVideoDeviceTest, WindowModeDrawsTheClipIntoTheDisplayWindow) {
+    MakeHost({200, 150, 320, 240});
+    device->SetDisplayWindow(host.get());
+    OpenClip(RedClip());
+    device->SendString("play \"" + RedClip() + "\" window");
+    EXPECT_EQ(device->Mode(), VideoDevice::kModePlaying);
+    EXPECT_TRUE(ScreenShows({{360, 270}, {205, 155}, {515, 385}}, Qt::red));
+    EXPECT_TRUE(Near(PixelOnScreen({100, 100}), Qt::black));  // nothing outside the window
+    ASSERT_TRUE(WaitForEnd());
+
+    // The next clip, after a close, in the same window moved and resized to its size.
+    device->Close();
+    host->setGeometry(500, 400, 160, 120);
+    OpenClip(BlueClip());
+    ASSERT_EQ(device->WhereSource(), QRect(0, 0, 160, 120));
+    device->SendString("play \"" + BlueClip() + "\" window");
+    EXPECT_TRUE(ScreenShows({{580, 460}, {505, 405}, {655, 515}}, Qt::blue));
+    EXPECT_FALSE(device->FullscreenShown());
+}
+
+TEST_F(MpvVideoDeviceTest, PathsWithBlanksQuotedAndPlainPathsWithout) {
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("My Clips");
+    const QString withBlanks = dir.filePath("My Clips/red clip.avi");
+    const QString plain = dir.filePath("plain.avi");
+    test::CopyClip(RedClip(), withBlanks);
+    test::CopyClip(BlueClip(), plain);
+
+    OpenClip(withBlanks);
+    ASSERT_EQ(device->Error(), 0);
+    device->SendString("play \"" + dir.filePath("other.avi") + "\" window");  // not the open clip
+    device->SendString("stop \"" + withBlanks + "\"");
+    EXPECT_EQ(device->Mode(), VideoDevice::kModeStopped);
+    device->SendString("play \"" + withBlanks + "\" window");
+    EXPECT_EQ(device->Mode(), VideoDevice::kModePlaying);
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(device->Position(), device->Length());
+
+    device->Close();
+    OpenClip(plain);
+    device->SendString("play " + plain + " ");  // empty mode word: the trailing blank stays
+    EXPECT_EQ(device->Mode(), VideoDevice::kModePlaying);
+    ASSERT_TRUE(WaitForEnd());
+}
+
+class FullscreenTest : public MpvVideoDeviceTest {
+protected:
+    QRect Screen() const { return QGuiApplication::primaryScreen()->geometry(); }
+
+    void StartFullscreen(const QString& clip) {
+        OpenClip(clip);
+        ASSERT_EQ(device->Error(), 0);
+        device->SendString("play \"" + clip + "\" fullscreen");
+        ASSERT_EQ(device->Mode(), VideoDevice::kModePlaying);
+        ASSERT_TRUE(WaitUntil([&] { return QGuiApplication::focusWindow() != nullptr; }));
+    }
+};
+
+TEST_F(FullscreenTest, PictureFillsTheScreenKeepingItsAspect) {
+    MakeHost({0, 0, 320, 240});
+    device->SetDisplayWindow(host.get());
+    StartFullscreen(LongGreenClip());
+    const QRect s = Screen();
+    // A 4:3 clip on a wider screen: full height, centred, black at the sides.
+    const int pictureWidth = s.height() * 4 / 3;
+    const int left = (s.width() - pictureWidth) / 2;
+    EXPECT_TRUE(ScreenShows({s.center(), {s.center().x(), 3}, {s.center().x(), s.height() - 4}, {left + 4, 3},
+                             {left + pictureWidth - 5, s.height() - 4}},
+                            Qt::green));
+    if (left > 8) {
+        EXPECT_TRUE(Near(PixelOnScreen({left / 2, s.height() / 2}), Qt::black));
+    }
+    EXPECT_TRUE(device->FullscreenShown());
+
+    // Back to a window: the picture returns into the display window.
+    device->Stop();
+    EXPECT_FALSE(device->FullscreenShown());
+    device->Close();
+    OpenClip(RedClip());
+    device->SendString("play \"" + RedClip() + "\" window");
+    EXPECT_TRUE(ScreenShows({{160, 120}, {5, 5}, {315, 235}}, Qt::red));
+    EXPECT_TRUE(Near(PixelOnScreen({s.center().x() + 200, s.center().y()}), Qt::black));
+}
+
+TEST_F(FullscreenTest, ClickEscapeOrSpaceStopsTheClipEarly) {
+    const QStringList inputs[] = {
+        {"key", "Escape"},
+        {"key", "space"},
+        {"click", "1"},
+    };
+    for (const QStringList& input : inputs) {
+        SCOPED_TRACE(input.join(' ').toStdString());
+        StartFullscreen(LongGreenClip());
+        ASSERT_TRUE(ScreenShows({Screen().center()}, Qt::green));
+        ASSERT_TRUE(RunXdotool(input));
+        ASSERT_TRUE(WaitUntil([&] { return device->Mode() == VideoDevice::kModeStopped; }));
+        EXPECT_LT(device->Position(), device->Length());
+        EXPECT_FALSE(device->FullscreenShown());
+        device->Close();
+    }
+}
+
+TEST_F(FullscreenTest, OtherInputDoesNotStopTheClip) {
+    StartFullscreen(LongGreenClip());
+    ASSERT_TRUE(ScreenShows({Screen().center()}, Qt::green));
+    ASSERT_TRUE(RunXdotool({"key", "a"}));
+    ASSERT_TRUE(RunXdotool({"key", "Return"}));
+    ASSERT_TRUE(RunXdotool({"mousemove", "10", "10"}));
+    RunEventsFor(300);
+    EXPECT_EQ(device->Mode(), VideoDevice::kModePlaying);
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(device->Position(), device->Length());
+    EXPECT_FALSE(device->FullscreenShown());
+}
+
+TEST_F(MpvVideoDeviceTest, SoundOnOrSilentBothPlayTheClip) {
+    const QString clip =
+        MakeClip({.name = "tone_176x144.avi", .width = 176, .height = 144, .color = "yellow", .audio = true});
+    for (bool silent : {false, true}) {
+        SCOPED_TRACE(silent ? "silent" : "sound on");
+        device->SetSilent(silent);
+        OpenClip(clip);
+        ASSERT_EQ(device->Error(), 0);
+        device->SetNotify(true);
+        device->Play();
+        ASSERT_TRUE(WaitForEnd());
+        EXPECT_EQ(device->Position(), device->Length());
+        device->Close();
+    }
+}
+
+TEST_F(MpvVideoDeviceTest, ManyOpensAndClosesInARow) {
+    MakeHost({0, 0, 320, 240});
+    device->SetDisplayWindow(host.get());
+    const QString clips[] = {RedClip(), BlueClip(), LongGreenClip(),
+                             MakeClip({.name = "green_240x180.mov", .width = 240, .height = 180, .color = "lime"})};
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        const QString& clip = clips[i % 4];
+        OpenClip(clip);
+        ASSERT_EQ(device->Error(), 0);
+        device->SendString("play \"" + clip + "\" window");
+        EXPECT_EQ(device->Mode(), VideoDevice::kModePlaying);
+        ASSERT_TRUE(WaitUntil([&] { return device->Position() >= 2; }));
+        device->Stop();
+        device->Close();
+        EXPECT_EQ(device->Mode(), VideoDevice::kModeNotOpen);
+    }
+    OpenClip(BlueClip());
+    device->Play();
+    EXPECT_TRUE(ScreenShows({{160, 120}}, Qt::blue));
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(device->Position(), device->Length());
+}
+
+TEST_F(MpvVideoDeviceTest, DisplayWindowDestroyedWhilePlayingLeavesTheDeviceUsable) {
+    MakeHost({0, 0, 320, 240});
+    device->SetDisplayWindow(host.get());
+    OpenClip(LongGreenClip());
+    device->Play();
+    ASSERT_TRUE(WaitUntil([&] { return device->Position() >= 3; }));
+    host.reset();  // libmpv must let go of the window before it goes
+    RunEventsFor(100);
+
+    MakeHost({50, 50, 320, 240});
+    device->SetDisplayWindow(host.get());
+    OpenClip(RedClip());
+    ASSERT_EQ(device->Error(), 0);
+    device->Play();
+    EXPECT_TRUE(ScreenShows({{210, 170}}, Qt::red));
+    ASSERT_TRUE(WaitForEnd());
+}
+
+}  // namespace
+}  // namespace cl
