@@ -64,6 +64,8 @@ ClipLayout LayoutFor(const QString& displayMode, const QString& fileName) {
 Player::Player(PlayerServices services) : s_(services), sequencer_(s_.playlists, s_.device) {
     QObject::connect(&s_.device, &VideoDevice::Done, &context_,
                      [this](int code) { HandleClipEnd(code); }, Qt::QueuedConnection);
+    QObject::connect(&s_.device, &VideoDevice::FrameSizeChanged, &context_,
+                     [this](QSize frameSize) { FrameSizeChanged(frameSize); });
 }
 
 bool Player::Start() {
@@ -112,7 +114,8 @@ void Player::PlayNextClip() {
     if (Stopped()) return;
     const ClipLayout layout = LayoutFor(displayMode_, clip);
     modeWord_ = layout.modeWord;
-    if (layout.windowLayout) LayOutClip();
+    windowLayout_ = layout.windowLayout;
+    if (windowLayout_) LayOutClip();
     clipLength_ = s_.device.Length();
     if (sequencer_.LastIndex() == 0 && modeWord_ == kModeWordWindow) {
         // A single clip in a window stays open and repeats through its Done notice.
@@ -130,12 +133,21 @@ void Player::PlayNextClip() {
 }
 
 void Player::LayOutClip() {
-    const QRect source = s_.device.WhereSource();
-    const int width = source.width();
-    const int height = source.height();
+    const QSize frameSize = s_.device.WhereSource().size();
     s_.device.SetDisplayWindow(s_.view.DisplayArea());
+    PlaceDisplayArea(frameSize);
+}
+
+void Player::PlaceDisplayArea(QSize frameSize) {
     const QSize screen = s_.view.ScreenSizePixels();
-    s_.view.PlaceDisplayArea(QRect((screen.width() - width) / 2, (screen.height() - height) / 2, width, height));
+    s_.view.PlaceDisplayArea(QRect((screen.width() - frameSize.width()) / 2,
+                                   (screen.height() - frameSize.height()) / 2, frameSize.width(),
+                                   frameSize.height()));
+}
+
+void Player::FrameSizeChanged(QSize frameSize) {
+    if (Stopped() || !windowLayout_) return;
+    PlaceDisplayArea(frameSize);
 }
 
 void Player::PollPlayback() {

@@ -82,6 +82,8 @@ private:
     void SetupPlayer();
     void ReadPasswordGate();
     void LayOutClip();
+    void PlaceDisplayArea(QSize frameSize);
+    void FrameSizeChanged(QSize frameSize);  // the device learnt the size only after Open
     void QuitPlayer();
     void Fatal(const QString& message);
     // true: leave; false: the saver goes on (restored, or the run ended behind the dialog).
@@ -98,6 +100,7 @@ private:
     int protectFlag_ = 0;
     QByteArray storedPassword_;
     QString modeWord_;
+    bool windowLayout_ = false;  // the current clip is shown centred in picVideo
     QString playState_;
     qint32 clipLength_ = 0;
     int leaveFlag_ = 0;

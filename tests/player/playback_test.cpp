@@ -75,6 +75,22 @@ TEST_F(PlaybackTest, WindowModeCentresTheClipAtItsOwnSize) {
     EXPECT_EQ(view.yields, 2);
 }
 
+TEST_F(PlaybackTest, LateFrameSizeIsLaidOutAgain) {
+    WriteGroup({kA, kB});
+    device.frameSize = QSize(0, 0);  // not known when the open returns
+    StartPlayer();
+    ASSERT_TRUE(started);
+    emit device.FrameSizeChanged(QSize(200, 100));
+    EXPECT_EQ(view.placed, QRect(540, 350, 200, 100));
+}
+
+TEST_F(PlaybackTest, FrameSizeOfAFullScreenClipChangesNoLayout) {
+    WriteGroup({kA, kB}, "240 Line Fullscreen");
+    StartPlayer();
+    emit device.FrameSizeChanged(QSize(200, 100));
+    EXPECT_TRUE(view.placed.isNull());
+}
+
 TEST_F(PlaybackTest, FullscreenClipGetsNoLayoutAndMovClipsPlayInTheWindow) {
     WriteGroup({kA, kMov}, "240 Line Fullscreen");
     StartPlayer();
