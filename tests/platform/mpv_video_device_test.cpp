@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
@@ -297,6 +298,32 @@ TEST_F(MpvVideoDeviceTest, WindowModeDrawsTheClipIntoTheDisplayWindow) {
     EXPECT_FALSE(device->FullscreenShown());
 }
 
+// A display window that counts the clicks it gets, as the player's picVideo does.
+class ClickCountingWindow : public QWidget {
+public:
+    int clicks = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        ++clicks;
+        event->accept();
+    }
+};
+
+TEST_F(MpvVideoDeviceTest, ClicksOnThePictureReachTheDisplayWindow) {
+    ClickCountingWindow window;
+    window.setGeometry(300, 200, 320, 240);
+    window.show();
+    device->SetDisplayWindow(&window);
+    OpenClip(LongGreenClip());
+    device->Play();
+    ASSERT_TRUE(ScreenShows({{460, 320}}, Qt::green));
+    ASSERT_TRUE(RunXdotool({"mousemove", "460", "320", "click", "1"}));
+    EXPECT_TRUE(WaitUntil([&] { return window.clicks == 1; }));
+    EXPECT_EQ(device->Mode(), VideoDevice::kModePlaying);  // only full-screen play stops on a click
+    device->Close();
+}
+
 TEST_F(MpvVideoDeviceTest, PathsWithBlanksQuotedAndPlainPathsWithout) {
     QTemporaryDir dir;
     QDir(dir.path()).mkpath("My Clips");
@@ -405,6 +432,10 @@ TEST_F(MpvVideoDeviceTest, SoundOnOrSilentBothPlayTheClip) {
         ASSERT_TRUE(WaitForEnd());
         EXPECT_EQ(device->Position(), device->Length());
         device->Close();
+        // Without a sound device the first clip with sound finds that out once, for all.
+        if (!silent && !QFileInfo::exists(QStringLiteral("/dev/snd"))) {
+            EXPECT_TRUE(device->AudioOutputMissing());
+        }
     }
 }
 
