@@ -2,6 +2,8 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QFontMetrics>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -29,8 +31,11 @@ QLabel* Label(QWidget* parent, const char* name, const QString& text, double l, 
 // A box title: dark blue, a little larger, on the grey background.
 QLabel* Heading(QWidget* parent, const char* name, const QString& text, double l, double t, double w, double h) {
     QLabel* label = Label(parent, name, text, l, t, w, h);
+    // The desktop's sans-serif runs wider than the design's font: shrink a title to its box.
     QFont font = MsSansSerif(9.75);
     font.setBold(true);
+    while (font.pointSizeF() > 7 && QFontMetrics(font).horizontalAdvance(text) > label->width())
+        font.setPointSizeF(font.pointSizeF() - 0.25);
     label->setFont(font);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, kEditorBlue);
@@ -120,8 +125,14 @@ void BuildBox1(QDialog* w, EditorKind kind, EditorControls& c) {
 void BuildBox2(QDialog* w, EditorKind kind, EditorControls& c) {
     const bool main = kind == EditorKind::Main;
     Heading(w, "lblNum2", QStringLiteral("#2 Preview video (optional)"), 4620, main ? 45 : 50, 3735, 345);
-    c.Picture1 = new QWidget(w);
-    Place(c.Picture1, "Picture1", 4620, 315, 4725, 3585);
+    auto* picture = new QFrame(w);
+    picture->setFrameStyle(QFrame::Box | QFrame::Plain);
+    picture->setLineWidth(1);
+    c.Picture1 = picture;
+    // The design lets the Preview button and the media bar lie over the picture's lower part;
+    // the video draws into a window of its own that would hide them, so the area ends above.
+    const double previewTop = main ? 3240 : 3255;
+    Place(c.Picture1, "Picture1", 4620, 315, 4725, previewTop - 60 - 315);
     c.Picture1->setAutoFillBackground(true);
     c.Picture1->setFocusPolicy(Qt::NoFocus);
     c.Picture1->setAttribute(Qt::WA_TransparentForMouseEvents);  // takes no input

@@ -5,3 +5,7 @@ cl_add_test(editor_rules_test
           ${CL_EDITOR_TEST_DIR}/groups_dialog_test.cpp ${CL_EDITOR_TEST_DIR}/file_browser_test.cpp
           ${CL_EDITOR_TEST_DIR}/copy_video_test.cpp
   LIBS cl_setup)
+cl_add_test(editor_window_test DISPLAY
+  SOURCES ${CL_EDITOR_TEST_DIR}/editor_window_test.cpp
+  LIBS cl_setup cl_media
+  TIMEOUT 120)
