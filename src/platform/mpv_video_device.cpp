@@ -208,8 +208,11 @@ void MpvVideoDevice::HandleEvent(const mpv_event& event) {
                                                                   : kErrorInvalidFile;
         } else if (open_ && end->playlist_entry_id == startedEntryId_ &&
                    end->reason == MPV_END_FILE_REASON_ERROR) {
-            // A read error in the middle of the clip: it stops where it is.
-            open_ = playing_ = false;
+            // A read error in the middle of the clip: it stays open, stopped before its end,
+            // and plays no more.
+            lostPosition_ = Position();
+            fileLost_ = true;
+            playing_ = false;
             HideDeviceWindows();
             EndPendingNotify(kNotifyAborted);
         }
@@ -353,7 +356,7 @@ void MpvVideoDevice::Open() {
     }
     open_ = true;
     playing_ = false;
-    atEnd_ = eofReached_ = awaitingRestart_ = false;
+    atEnd_ = eofReached_ = awaitingRestart_ = fileLost_ = false;
     length_ = static_cast<qint32>(std::max<qint64>(0, ReadInt("estimated-frame-count", 0)));
     // Some files tell their frame size only once the first frame is decoded.
     frameSize_ = ReadFrameSize();
@@ -387,6 +390,7 @@ void MpvVideoDevice::Back() {
     EndPendingNotify(kNotifyAborted);
     SetPause(true);
     playing_ = false;
+    if (fileLost_) return;
     const qint32 target = frames_ >= length_ ? 0 : std::max(0, Position() - frames_);
     double fps = ReadDouble("container-fps", 0.0);
     if (!(fps > 0.0)) fps = ReadDouble("estimated-vf-fps", 25.0);
@@ -453,6 +457,7 @@ qint32 MpvVideoDevice::Length() const { return open_ ? length_ : 0; }
 qint32 MpvVideoDevice::Position() const {
     if (!open_) return 0;
     if (atEnd_) return length_;
+    if (fileLost_) return lostPosition_;
     const qint64 frame = ReadInt("estimated-frame-number", 0);
     return static_cast<qint32>(std::clamp<qint64>(frame, 0, std::max(0, length_ - 1)));
 }
@@ -467,7 +472,7 @@ bool MpvVideoDevice::FullscreenShown() const { return fullscreen_ && fullscreen_
 // ---- Helpers ----------------------------------------------------------------------------
 
 void MpvVideoDevice::Unload() {
-    open_ = playing_ = atEnd_ = eofReached_ = false;
+    open_ = playing_ = atEnd_ = eofReached_ = fileLost_ = false;
     length_ = 0;
     frameSize_ = QSize();
     if (!ctx_) return;
@@ -557,6 +562,10 @@ void MpvVideoDevice::HideDeviceWindows() {
 }
 
 void MpvVideoDevice::StartPlayback(bool notify) {
+    if (fileLost_) {
+        if (notify) QueueDone(kNotifyAborted);
+        return;
+    }
     if (atEnd_ || eofReached_) {
         // Playing from the end plays nothing and ends at once.
         atEnd_ = true;

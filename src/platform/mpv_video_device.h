@@ -70,6 +70,11 @@ public:
     QRect WhereSource() const override;
     void SendString(const QString& command) override;
 
+    // Stored for the caller; libmpv finds the format from the file itself.
+    QString DeviceType() const { return deviceType_; }
+    bool Shareable() const { return shareable_; }
+    int TimeFormat() const { return timeFormat_; }  // frames only
+
     // True once a clip with sound found no audio output; later clips skip sound altogether.
     bool AudioOutputMissing() const { return audioMissing_; }
     // Whether the 240-line full-screen window is showing.
@@ -134,6 +139,8 @@ private:
     bool awaitingRestart_ = false;
     bool lowResolutionLook_ = false;
     bool audioMissing_ = false;
+    bool fileLost_ = false;  // libmpv dropped the open clip after a read error
+    qint32 lostPosition_ = 0;
     qint32 length_ = 0;
     QSize frameSize_;
     QString openPath_;
