@@ -113,6 +113,9 @@ bool MpvVideoDevice::CreateCore() {
         {"load-scripts", "no"},
         {"osc", "no"},
         {"ytdl", "no"},
+        {"load-stats-overlay", "no"},
+        {"load-osd-console", "no"},
+        {"load-auto-profiles", "no"},
         {"input-default-bindings", "no"},
         {"input-vo-keyboard", "no"},
         {"input-cursor", "no"},  // else libmpv's window takes the mouse clicks
