@@ -485,7 +485,7 @@ TEST_F(EditorWindow, RealDevicePlaysThePreviewInsidePicture1) {
     const QString clip = MakeClip({.name = "editor_red.avi", .seconds = 1.5, .color = "red"});
     CopyClip(clip, ClipDir() + "/red.avi");
     useRealDevice = true;
-    audio = false;
+    audio = true;  // the setup window's default
     auto editor = MakeEditor(EditorKind::Main);
     Show(editor.get());
     ClickItem(Child<QListWidget>(editor.get(), "File1"), 0);
