@@ -14,17 +14,22 @@
 namespace cl::test {
 
 XServer::XServer(const QStringList& arguments) {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    QStringList args{QStringLiteral("-displayfd"), QString::number(fds[1]),
-                     QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset"),
+    QStringList args{QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset"),
                      QStringLiteral("+extension"), QStringLiteral("GLX")};
     if (!arguments.contains(QStringLiteral("-screen")))
         args << QStringLiteral("-screen") << QStringLiteral("0") << QStringLiteral("1024x768x24");
-    args << arguments;
+    Start(QStringLiteral("Xvfb"), args + arguments);
+}
+
+XServer::XServer(const QString& program, const QStringList& arguments) { Start(program, arguments); }
+
+void XServer::Start(const QString& program, const QStringList& arguments) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    const QStringList args = QStringList{QStringLiteral("-displayfd"), QString::number(fds[1])} + arguments;
 
     std::vector<QByteArray> bytes;
-    bytes.push_back("Xvfb");
+    bytes.push_back(program.toLocal8Bit());
     for (const QString& arg : args) bytes.push_back(arg.toLocal8Bit());
     std::vector<char*> argv;
     for (QByteArray& b : bytes) argv.push_back(b.data());
@@ -38,7 +43,7 @@ XServer::XServer(const QStringList& arguments) {
         ::dup2(devNull, 1);
         ::dup2(devNull, 2);
         ::setpgid(0, 0);
-        ::execvp("Xvfb", argv.data());
+        ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
     ::close(fds[1]);
@@ -54,7 +59,7 @@ XServer::XServer(const QStringList& arguments) {
     ::close(fds[0]);
     if (!number.endsWith('\n')) {
         Kill();
-        throw std::runtime_error("Xvfb did not start");
+        throw std::runtime_error((program + " did not start").toStdString());
     }
     display_ = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
 }

@@ -14,6 +14,9 @@ public:
     // Starts Xvfb with these extra arguments (for instance "-screen 0 800x600x24"; a first
     // screen of 1024x768x24 is added when none is given). Throws when it does not come up.
     explicit XServer(const QStringList& arguments = {});
+    // Starts another X server program (for instance Xorg with a configuration of the test's
+    // own) with exactly these arguments, plus -displayfd.
+    XServer(const QString& program, const QStringList& arguments);
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
@@ -25,6 +28,8 @@ public:
     void Kill();
 
 private:
+    void Start(const QString& program, const QStringList& arguments);
+
     pid_t pid_ = -1;
     QString display_;
 };

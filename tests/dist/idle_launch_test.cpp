@@ -1,0 +1,55 @@
+// xss-lock starts the installed saver when the X screen saver turns on, and the saver plays
+// the clips of its module directory, found through the PREFIX/bin symlink.
+#include "dist/saver_support.h"
+#include "dist/x_server.h"
+#include "support/test_clips.h"
+#include "support/wait.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+namespace cl::test {
+namespace {
+
+TEST(IdleLaunchTest, XssLockStartsTheSaverWhenTheScreenSaverActivates) {
+    if (QStandardPaths::findExecutable(QStringLiteral("xss-lock")).isEmpty())
+        GTEST_SKIP() << "xss-lock is not installed (scripts/install-deps.sh --test)";
+    InstalledSaver saver;
+    saver.PrepareGroup({MakeClip({QStringLiteral("idle.avi"), 320, 240, 10.0, 25, QStringLiteral("red")})});
+    XServer server({QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("800x600x24")});
+    const QProcessEnvironment environment = server.Environment();
+
+    QProcess launcher;
+    launcher.setProcessEnvironment(environment);
+    launcher.start(QStringLiteral("xss-lock"), {QStringLiteral("--"), saver.Program(), QStringLiteral("/s")});
+    ASSERT_TRUE(launcher.waitForStarted());
+
+    // xss-lock tells no readiness: activate until the saver shows (a later activation while
+    // it runs changes nothing).
+    QStringList windows;
+    ASSERT_TRUE(WaitUntil([&] {
+        RunTool(QStringLiteral("xset"), {QStringLiteral("s"), QStringLiteral("activate")}, environment);
+        windows = VisibleWindows(environment, QStringLiteral("cinelume"));
+        return !windows.isEmpty() || launcher.state() != QProcess::Running;
+    }, 30000));
+    ASSERT_EQ(launcher.state(), QProcess::Running) << launcher.readAllStandardError().toStdString();
+
+    // The saver plays its group: the red clip, centred on black.
+    QImage shot;
+    ASSERT_TRUE(WaitUntil([&] {
+        shot = Screenshot(environment);
+        return Near(shot.pixel(400, 300), Qt::red);
+    }, 15000));
+    EXPECT_TRUE(Near(shot.pixel(10, 10), Qt::black));
+
+    // A key ends it; xss-lock stays for the next idle time.
+    RunTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("space")}, environment);
+    EXPECT_TRUE(WaitUntil([&] { return VisibleWindows(environment, QStringLiteral("cinelume")).isEmpty(); }, 15000));
+    EXPECT_EQ(launcher.state(), QProcess::Running);
+    launcher.terminate();
+    launcher.waitForFinished(10000);
+}
+
+}  // namespace
+}  // namespace cl::test
