@@ -40,12 +40,11 @@ inline std::string Format(double value, int decimals = 1) {
     return text;
 }
 
-// One row of the table. Empty fields print as "-".
+// One row of the table; empty fields stay empty ("-" is kept for "not measured").
 inline void Row(const std::string& figure, const std::string& ours, const std::string& mpv = {},
                 const std::string& ratio = {}, const std::string& goal = {}, const std::string& verdict = {}) {
-    auto field = [](const std::string& text) { return text.empty() ? std::string("-") : text; };
-    std::printf("row|%s|%s|%s|%s|%s|%s\n", figure.c_str(), field(ours).c_str(), field(mpv).c_str(),
-                field(ratio).c_str(), field(goal).c_str(), field(verdict).c_str());
+    std::printf("row|%s|%s|%s|%s|%s|%s\n", figure.c_str(), ours.c_str(), mpv.c_str(), ratio.c_str(), goal.c_str(),
+                verdict.c_str());
     std::fflush(stdout);
 }
 

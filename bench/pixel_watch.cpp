@@ -15,7 +15,9 @@
 //   --marker RRGGBB        the colour of each clip's last frame
 //   --tolerance N          per-channel tolerance of a colour match (default 48)
 //   --first RRGGBB         print "first_ms T" when the pixel first shows this colour
-//   --cpu S                after --first: measure the command's CPU for S seconds
+//   --cpu S                after --first (or --settle): measure the command's CPU for S
+//                          seconds, and its peak memory
+//   --settle S             with --cpu and no --first: start measuring S seconds after the start
 //   --xserver-pid PID      with --cpu: also the X server's CPU over the same time
 //   --trace S              watch S seconds and report clip changes (needs --palette, --marker)
 //   --frame-ms N           the duration of one frame (a clip ends one frame after its last
@@ -26,8 +28,10 @@
 //   --dump                 print the trace: every colour change and file event
 //
 // Output lines: "first_ms T", "cpu_per_s C", "xserver_cpu_per_s C", "hwm_kb K",
-// "change GAP POLL REST BLACK" (ms; POLL is the clip's end to the close of its file, REST the
-// close to the next clip's first frame; -1 when not seen), "exited T STATUS", "error TEXT".
+// "change GAP POLL REST BLACK LAST" (ms; GAP is the clip's end to the next clip's first frame, POLL
+// the clip's end to the first open or close of the old or the next clip's file, REST from then
+// to the next clip's first frame, -1 when not seen; BLACK the time the pixel was black in
+// between; LAST 1 when the clip's last frame showed), "exited T STATUS", "error TEXT".
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -99,6 +103,7 @@ struct Options {
     int tolerance = 48;
     std::optional<Rgb> first;
     double cpuSeconds = 0;
+    double settleSeconds = 0;
     int xserverPid = 0;
     double traceSeconds = 0;
     double frameMs = 40;
@@ -152,6 +157,8 @@ Options ParseOptions(int argc, char** argv) {
             options.first = color("--first");
         } else if (arg == "--cpu") {
             options.cpuSeconds = std::stod(value("--cpu"));
+        } else if (arg == "--settle") {
+            options.settleSeconds = std::stod(value("--settle"));
         } else if (arg == "--xserver-pid") {
             options.xserverPid = std::stoi(value("--xserver-pid"));
         } else if (arg == "--trace") {
@@ -279,34 +286,37 @@ int Classify(const Options& options, const Rgb& rgb) {
     return kOther;
 }
 
-// For each change from one clip to the next: the last frame appears (L), the clip ends one
-// frame later (E), the clip's file is closed (C), the next clip's first frame appears (F).
+// For each change from one clip to the next: the clip's colour gives way (L: its last frame,
+// the marker, should show now), the clip ends one frame later (E), the player first touches
+// the old or the next clip's file (C: the change has begun), the next clip's first frame
+// appears (F). Whether the last frame showed at all is reported too.
 void ReportChanges(const Options& options, const std::vector<Run>& runs, const std::vector<FileEvent>& events) {
-    int current = kOther;  // the clip whose picture was seen last
-    for (size_t i = 0; i < runs.size(); ++i) {
-        if (runs[i].what >= 0) current = runs[i].what;
-        if (runs[i].what != kMarker || current < 0) continue;
+    for (size_t i = 0; i + 1 < runs.size(); ++i) {
+        const int clip = runs[i].what;
+        if (clip < 0 || runs[i + 1].what >= 0) continue;
         size_t j = i + 1;
         double black = 0;
+        bool marker = false;
         for (; j < runs.size() && runs[j].what < 0; ++j) {
+            if (runs[j].what == kMarker) marker = true;
             if (runs[j].what == kBlack && j + 1 < runs.size()) black += runs[j + 1].start - runs[j].start;
         }
         if (j >= runs.size()) break;  // the trace ended inside the change
-        const double last = runs[i].start;
+        const int next = runs[j].what;
+        const double last = runs[i + 1].start;
         const double firstNext = runs[j].start;
         const double end = last + options.frameMs;
-        double closed = -1;
+        double touched = -1;
         for (const FileEvent& event : events) {
-            if (!event.open && event.file == current && event.t >= last && event.t <= firstNext) {
-                closed = event.t;
+            if ((event.file == clip || event.file == next) && event.t >= last && event.t <= firstNext) {
+                touched = event.t;
                 break;
             }
         }
-        const double poll = closed < 0 ? -1 : closed - end;
-        const double rest = closed < 0 ? -1 : firstNext - closed;
-        std::printf("change %.1f %.1f %.1f %.1f\n", firstNext - end, poll, rest, black);
-        current = runs[j].what;
-        i = j;
+        const double poll = touched < 0 ? -1 : touched - end;
+        const double rest = touched < 0 ? -1 : firstNext - touched;
+        std::printf("change %.1f %.1f %.1f %.1f %d\n", firstNext - end, poll, rest, black, marker ? 1 : 0);
+        i = j - 1;
     }
 }
 
@@ -360,7 +370,16 @@ int main(int argc, char** argv) {
     double next = t0;
     while (true) {
         const double now = NowMs();
-        if (now >= next) {
+        // Reads stop once they are not needed, so that they do not add to a CPU figure.
+        const bool reading = (options.first && firstAt < 0) || options.traceSeconds > 0;
+        if (now >= next && !reading) {
+            if (!options.first && options.cpuSeconds > 0 && cpuStartAt < 0 && now - t0 >= options.settleSeconds * 1000) {
+                cpuStartAt = NowMs();
+                cpuStart = CpuSeconds(child);
+                if (options.xserverPid > 0) xCpuStart = CpuSeconds(options.xserverPid);
+            }
+            next += 10;
+        } else if (now >= next) {
             const double t = now - t0;
             const Rgb rgb = reader.Read(x, y);
             const int what = Classify(options, rgb);
@@ -391,6 +410,9 @@ int main(int argc, char** argv) {
         if (options.traceSeconds > 0 && after >= traceEnd) done = true;
         if (options.traceSeconds <= 0 && options.first && firstAt >= 0 &&
             (options.cpuSeconds <= 0 || after - cpuStartAt >= options.cpuSeconds * 1000))
+            done = true;
+        if (!options.first && options.cpuSeconds > 0 && cpuStartAt >= 0 &&
+            after - cpuStartAt >= options.cpuSeconds * 1000)
             done = true;
         if (done) break;
         // Wait for the next read, or for a file event in between.

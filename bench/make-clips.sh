@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Makes the benchmark's clips with ffmpeg (MPEG-4 video and MP3 sound in AVI, the usual
+# make-up of an .avi clip) into DIR, once:
+#   start-320.avi, start-1280.avi   solid red, 10 s, for the start-up (the first frame is red)
+#   change-COLOUR.avi               320x240, 2 s of one colour whose last frame is white
+#   cpu-320.avi, cpu-1280.avi       a moving test picture with sound, 16 s
+#   make-clips.sh DIR
+set -euo pipefail
+dir=$1
+mkdir -p "$dir"
+
+encode() {  # OUTPUT FFMPEG-INPUT-ARGS...
+  local out=$dir/$1
+  shift
+  [[ -s $out ]] && return 0
+  ffmpeg -y -loglevel error "$@" -c:v mpeg4 -q:v 3 -pix_fmt yuv420p -c:a libmp3lame -b:a 128k \
+    -f avi "$out.part.avi"
+  mv "$out.part.avi" "$out"
+}
+
+for size in 320x240 1280x720; do
+  name=${size%x*}
+  encode "start-$name.avi" -f lavfi -i "color=c=red:s=$size:r=25:d=10" -f lavfi -i "sine=frequency=440:d=10" \
+    -map 0:v -map 1:a
+  encode "cpu-$name.avi" -f lavfi -i "testsrc2=s=$size:r=25:d=16" -f lavfi -i "sine=frequency=440:d=16" \
+    -map 0:v -map 1:a
+done
+# 49 frames of the colour and one white frame: the white frame marks the clip's last frame.
+for colour in red lime blue yellow; do
+  encode "change-$colour.avi" -f lavfi -i "sine=frequency=440:d=2" -filter_complex \
+    "color=c=$colour:s=320x240:r=25:d=1.96[a];color=c=white:s=320x240:r=25:d=0.04[b];[a][b]concat=n=2:v=1:a=0[v]" \
+    -map "[v]" -map 0:a
+done

@@ -1,0 +1,263 @@
+#!/usr/bin/env bash
+# Runs every measurement in the X server of $DISPLAY and prints the result table. bench/run.sh
+# calls it under scripts/with-xvfb.sh; run it by hand the same way:
+#   scripts/with-xvfb.sh bench/measure.sh BUILD_DIR
+# Environment: BENCH_RUNS (start-up runs per player, default 7), BENCH_QUICK=1 (one run of
+# everything, for checking the script itself).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:?usage: measure.sh BUILD_DIR}" && pwd)
+watch=$build/cl_pixel_watch
+runs=${BENCH_RUNS:-7}
+change_runs=3
+cpu_runs=3
+cpu_seconds=10
+if [[ ${BENCH_QUICK:-0} == 1 ]]; then runs=1 change_runs=1 cpu_runs=1 cpu_seconds=2; fi
+
+work=$(mktemp -d /tmp/cl-bench.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+rows=$work/rows
+: >"$rows"
+logs=${BENCH_LOGS:-$work/logs}
+mkdir -p "$logs"
+
+# mpv as the reference, doing the same work as the saver's libmpv: the same video output
+# (plain "mpv --no-config" picks vo=sdl under Xvfb, which centres its window on a 640x480
+# screen and ignores --fs without a window manager, so its picture is not where ours is).
+mpv_cmd=(mpv --no-config --vo=gpu --opengl-sw=yes --hwdec=auto-safe)
+
+section() { echo "section|$1" >>"$rows"; }
+row() {  # FIGURE OURS MPV RATIO GOAL VERDICT
+  local IFS='|'
+  echo "row|$*" >>"$rows"
+}
+median() { sort -g | awk '{a[NR]=$1} END {if (NR == 0) print "-"; else if (NR % 2) print a[(NR + 1) / 2]; else print (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (a == "-" || b == "-" || b == 0) print "-"; else printf "%.2f", a / b}'; }
+le() { awk -v a="$1" -v b="$2" 'BEGIN {if (a == "-" || b == "-") print "-"; else print (a <= b) ? "met" : "MISSED"}'; }
+fmt() { awk -v a="$1" -v u="$2" 'BEGIN {if (a == "-") print "-"; else printf "%.1f%s\n", a, u}'; }
+fmt3() { awk -v a="$1" 'BEGIN {if (a == "-") print "-"; else printf "%.3f\n", a}'; }
+
+# The X server's pid: the Xvfb that scripts/with-xvfb.sh started beside this script.
+xserver_pid() {
+  local dir
+  for dir in /proc/[0-9]*; do
+    if [[ $(cat "$dir/comm" 2>/dev/null) == Xvfb ]] && [[ $(awk '{print $4}' "$dir/stat" 2>/dev/null) == "$PPID" ]]; then
+      basename "$dir"
+      return
+    fi
+  done
+  echo 0
+}
+
+# A module directory running the group "default" of the given clips in list order, with
+# sound on and no password.
+make_module() {  # DIR DISPLAY-MODE CLIP...
+  local dir=$1 mode=$2
+  shift 2
+  mkdir -p "$dir"
+  cp "$build/cinelume" "$dir/cinelume"
+  printf '[THEME]\nTheme=default\n[AUDIO STATUS]\nAUDIO=1\n[RANDOMIZE]\nRANDM=0\n[PROTECT]\nPW=0\n' >"$dir/cl.ini"
+  printf '[MCIAVI]\nDefaultVideo=%s\n' "$mode" >"$dir/win.ini"
+  printf '%-8s' default >"$dir/clthemes.dat"
+  : >"$dir/default.dat"
+  local clip
+  for clip in "$@"; do
+    (( ${#clip} <= 60 )) || { echo "clip path too long for a record: $clip" >&2; exit 1; }
+    printf '%-60s' "$clip" >>"$dir/default.dat"
+  done
+}
+
+machine() {
+  local cpu cores mem
+  cpu=$(lscpu | sed -n 's/^Model name: *//p' | head -1)
+  cores=$(nproc)
+  mem=$(awk '/MemTotal/ {printf "%.1f GiB", $2 / 1048576}' /proc/meminfo)
+  echo "Machine:  $cpu, $cores cores, $mem memory"
+  echo "System:   Linux $(uname -r), Debian $(cat /etc/debian_version)"
+  echo "Software: Qt $(dpkg-query -W -f='${Version}' libqt6core6 2>/dev/null)," \
+    "libmpv $(dpkg-query -W -f='${Version}' libmpv2 2>/dev/null), $(mpv --version | head -1 | cut -d' ' -f1-2)," \
+    "Mesa $(dpkg-query -W -f='${Version}' libgl1-mesa-dri 2>/dev/null)," \
+    "Xvfb $(dpkg-query -W -f='${Version}' xvfb 2>/dev/null)"
+  echo "Display:  $DISPLAY, $(xdpyinfo 2>/dev/null | sed -n 's/^ *dimensions: *\([0-9x]*\) pixels.*/\1/p' | head -1) (Xvfb, no window manager)"
+  echo "Reference player: ${mpv_cmd[*]}"
+}
+
+# ---- Start-up: from the start of the command to the clip's first frame on the screen -------
+first_frame() {  # LOG COMMAND...
+  local log=$1
+  shift
+  "$watch" --first ff0000 --timeout 20 --log "$log" -- "$@" | awk '/^first_ms/ {print $2}'
+}
+
+startup() {  # LABEL DISPLAY-MODE CLIP MPV-EXTRA...
+  local label=$1 mode=$2 clip=$3
+  shift 3
+  local module=$work/start-$RANDOM
+  make_module "$module" "$mode" "$clip"
+  local ours=() theirs=() i
+  # One run of each first, not counted: the page cache and Mesa's shader cache warm up.
+  first_frame "$logs/startup-warm.log" "$module/cinelume" /s >/dev/null
+  first_frame "$logs/startup-warm-mpv.log" "${mpv_cmd[@]}" "$@" "$clip" >/dev/null
+  for ((i = 0; i < runs; ++i)); do
+    ours+=("$(first_frame "$logs/startup-$i.log" "$module/cinelume" /s)")
+    theirs+=("$(first_frame "$logs/startup-mpv-$i.log" "${mpv_cmd[@]}" "$@" "$clip")")
+  done
+  local a b
+  a=$(printf '%s\n' "${ours[@]}" | grep . | median)
+  b=$(printf '%s\n' "${theirs[@]}" | grep . | median)
+  local r
+  r=$(ratio "$a" "$b")
+  row "start-up to first frame, $label" "$(fmt "$a" " ms")" "$(fmt "$b" " ms")" "$r" "ratio <= 1.0" "$(le "$r" 1.0)"
+  echo "startup $label ours: ${ours[*]} mpv: ${theirs[*]}" >>"$logs/raw.txt"
+}
+
+# ---- Clip change -----------------------------------------------------------------------
+changes() {  # OUTPUT COMMAND...   appends "change" lines of one traced run
+  local out=$1
+  shift
+  local watches=() clip
+  for clip in "${change_clips[@]}"; do watches+=(--watch "$clip"); done
+  "$watch" --palette ff0000,00ff00,0000ff,ffff00 --marker ffffff --frame-ms 40 --trace 14 --timeout 20 \
+    --log "$logs/change.log" "${watches[@]}" -- "$@" | grep '^change' >>"$out" || true
+}
+
+field_median() {  # FILE COLUMN   (columns: 2 gap, 3 poll, 4 rest, 5 black, 6 last frame shown)
+  awk -v c="$2" '$c >= 0 {print $c}' "$1" | median
+}
+
+black_summary() {  # FILE
+  awk '{n++; if ($5 > 0) {b++; if ($5 > m) m = $5}} END {if (n == 0) print "-"; else if (b == 0) printf "none in %d\n", n; else printf "%d of %d, up to %.0f ms\n", b, n, m}' "$1"
+}
+
+last_frame_summary() {  # FILE
+  awk '{n++; s += $6} END {if (n == 0) print "-"; else printf "%d of %d\n", s, n}' "$1"
+}
+
+clip_change() {  # LABEL DISPLAY-MODE MPV-EXTRA...
+  local label=$1 mode=$2
+  shift 2
+  local module=$work/change-$RANDOM ours=$work/change-ours-$RANDOM theirs=$work/change-mpv-$RANDOM i
+  make_module "$module" "$mode" "${change_clips[@]}"
+  : >"$ours"
+  : >"$theirs"
+  for ((i = 0; i < change_runs; ++i)); do
+    changes "$ours" "$module/cinelume" /s
+    changes "$theirs" "${mpv_cmd[@]}" "$@" "${change_clips[@]}" "${change_clips[@]}"
+  done
+  local gap_a gap_b poll_a poll_b rest_a rest_b
+  gap_a=$(field_median "$ours" 2)
+  gap_b=$(field_median "$theirs" 2)
+  poll_a=$(field_median "$ours" 3)
+  poll_b=$(field_median "$theirs" 3)
+  rest_a=$(field_median "$ours" 4)
+  rest_b=$(field_median "$theirs" 4)
+  row "clip change, $label: clip end to next first frame" "$(fmt "$gap_a" " ms")" "$(fmt "$gap_b" " ms")" \
+    "$(ratio "$gap_a" "$gap_b")" "" ""
+  row "  of it the wait for the 500 ms poll" "$(fmt "$poll_a" " ms")" "$(fmt "$poll_b" " ms")" "" "" ""
+  row "  the rest: close, open, layout, first frame" "$(fmt "$rest_a" " ms")" "$(fmt "$rest_b" " ms")" \
+    "$(ratio "$rest_a" "$rest_b")" "<= mpv's" "$(le "$rest_a" "$rest_b")"
+  local black_a
+  black_a=$(black_summary "$ours")
+  row "  black between clips" "$black_a" "$(black_summary "$theirs")" "" "none" \
+    "$([[ $black_a == none* ]] && echo met || echo MISSED)"
+  row "  the clip's last frame shown" "$(last_frame_summary "$ours")" "$(last_frame_summary "$theirs")" "" "" ""
+  { echo "change $label ours (gap poll rest black last):"; cat "$ours"; echo "mpv:"; cat "$theirs"; } >>"$logs/raw.txt"
+}
+
+# ---- CPU and memory while playing ------------------------------------------------------
+usage() {  # OUTPUT COMMAND...   appends "cpu xcpu hwm_kb" of one run
+  local out=$1
+  shift
+  "$watch" --settle 3 --cpu "$cpu_seconds" --xserver-pid "$xpid" --timeout 30 --log "$logs/cpu.log" -- "$@" |
+    awk '/^cpu_per_s/ {c = $2} /^xserver_cpu_per_s/ {x = $2} /^hwm_kb/ {h = $2} END {if (c != "") print c, x, h}' >>"$out"
+}
+
+cpu_memory() {  # LABEL CLIP
+  local label=$1 clip=$2
+  local module=$work/cpu-$RANDOM ours=$work/cpu-ours-$RANDOM theirs=$work/cpu-mpv-$RANDOM i
+  make_module "$module" Window "$clip"
+  : >"$ours"
+  : >"$theirs"
+  for ((i = 0; i < cpu_runs; ++i)); do
+    usage "$ours" "$module/cinelume" /s
+    usage "$theirs" "${mpv_cmd[@]}" "$clip"
+  done
+  local cpu_a cpu_b x_a x_b mem_a mem_b r
+  cpu_a=$(awk '{print $1}' "$ours" | median)
+  cpu_b=$(awk '{print $1}' "$theirs" | median)
+  x_a=$(awk '{print $2}' "$ours" | median)
+  x_b=$(awk '{print $2}' "$theirs" | median)
+  mem_a=$(awk '{print $3 / 1024}' "$ours" | median)
+  mem_b=$(awk '{print $3 / 1024}' "$theirs" | median)
+  r=$(ratio "$cpu_a" "$cpu_b")
+  row "CPU s per s of playback, $label" "$(fmt3 "$cpu_a")" "$(fmt3 "$cpu_b")" "$r" "ratio <= 1.0" "$(le "$r" 1.0)"
+  row "  the X server's CPU s per s meanwhile" "$(fmt3 "$x_a")" "$(fmt3 "$x_b")" "$(ratio "$x_a" "$x_b")" "" ""
+  local limit
+  limit=$(awk -v b="$mem_b" 'BEGIN {if (b == "-") print "-"; else print b + 25}')
+  row "peak memory (VmHWM), $label" "$(fmt "$mem_a" " MB")" "$(fmt "$mem_b" " MB")" \
+    "$(awk -v a="$mem_a" -v b="$mem_b" 'BEGIN {if (a == "-" || b == "-") print "-"; else printf "%+.1f MB", a - b}')" \
+    "<= mpv + 25 MB" "$(le "$mem_a" "$limit")"
+  { echo "cpu $label ours (cpu xcpu hwm_kb):"; cat "$ours"; echo "mpv:"; cat "$theirs"; } >>"$logs/raw.txt"
+}
+
+# ---- Programs that print their own rows ------------------------------------------------
+program_rows() {  # PROGRAM...
+  "$@" 2>>"$logs/programs.log" | grep -E '^(row|error)' | sed 's/^error/row|error/' >>"$rows" || true
+}
+
+# ---- The run -----------------------------------------------------------------------------
+display_number=${DISPLAY#:}
+display_number=${display_number%%.*}
+if (( display_number >= 10 )); then
+  echo "warning: display $DISPLAY: libmpv takes displays of 10 and above for remote ones (no shared memory)" >&2
+fi
+xpid=$(xserver_pid)
+clips=$work/clips
+echo "Making clips..." >&2
+"$top/bench/make-clips.sh" "$clips"
+change_clips=("$clips/change-red.avi" "$clips/change-lime.avi" "$clips/change-blue.avi" "$clips/change-yellow.avi")
+
+echo "Start-up..." >&2
+section "Start-up (median of $runs runs each, pixel at the screen's centre)"
+startup "window mode, 320x240" Window "$clips/start-320.avi" --fs
+startup "window mode, 1280x720" Window "$clips/start-1280.avi" --fs
+startup "full screen, 320x240" "240 Line Fullscreen" "$clips/start-320.avi" --fs
+
+echo "Clip changes..." >&2
+section "Clip change, 4 clips of 2 s in list order (medians over all changes of $change_runs runs each)"
+clip_change "window mode" Window
+clip_change "full screen" "240 Line Fullscreen" --fs
+
+echo "CPU and memory..." >&2
+section "CPU and memory, ${cpu_seconds} s of playback after 3 s (median of $cpu_runs runs each)"
+cpu_memory "320x240" "$clips/cpu-320.avi"
+cpu_memory "1280x720" "$clips/cpu-1280.avi"
+
+echo "Data files and editors..." >&2
+section "Playlist files (median of 9 runs)"
+program_rows "$build/cl_bench_playlists"
+section "Main playlist editor (median of 5 runs, until the window has painted)"
+program_rows "$build/cl_bench_editor"
+section "Password check"
+program_rows "$build/cl_bench_password"
+
+# ---- The table -------------------------------------------------------------------------
+echo
+echo "Cinelume benchmark, $(date -u '+%Y-%m-%d %H:%M UTC')"
+machine
+echo
+awk -F'|' '
+  $1 == "row" { for (i = 2; i <= 7; ++i) if (length($i) > w[i]) w[i] = length($i) }
+  { line[NR] = $0 }
+  END {
+    h[2] = "Figure"; h[3] = "Cinelume"; h[4] = "mpv"; h[5] = "ratio"; h[6] = "goal"; h[7] = "result"
+    for (i = 2; i <= 7; ++i) if (length(h[i]) > w[i]) w[i] = length(h[i])
+    fmt = "%-" w[2] "s  %" w[3] "s  %" w[4] "s  %" w[5] "s  %-" w[6] "s  %s\n"
+    printf fmt, h[2], h[3], h[4], h[5], h[6], h[7]
+    for (n = 1; n <= NR; ++n) {
+      split(line[n], f, "|")
+      if (f[1] == "section") printf "\n%s\n", f[2]
+      else printf fmt, f[2], f[3], f[4], f[5], f[6], f[7]
+    }
+  }' "$rows"
+if [[ -n ${BENCH_LOGS:-} ]]; then echo; echo "Raw figures and logs: $logs"; fi
