@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QWindow>
 #include <cstdlib>
+#include <utility>
 #include <xcb/xcb.h>
 
 #include "platform/twips.h"
@@ -188,6 +189,7 @@ void FrmVideo::CloseWindow() {
     Timer1->stop();
     Timer2->stop();
     DropGrab();
+    if (beforeClose_) std::exchange(beforeClose_, {})();
     close();
     emit Closed();
 }
@@ -243,7 +245,13 @@ QSize FrmVideo::ScreenSizePixels() const {
 void FrmVideo::SetInputEnabled(bool enabled) {
     setEnabled(enabled);
     if (!enabled) {
-        DropGrab();  // a password dialog takes the grab while it is open
+        // A password dialog takes the grab over while it is open. The X grab is kept until
+        // then (a grab moves between windows of one client): dropping it first would let the
+        // keys typed meanwhile reach the window manager (Ctrl+Alt+Right switching the desktop
+        // away from the saver). Only forgotten here, so that enabling grabs again.
+        grabRetry_.stop();
+        keyboardGrab_ = false;
+        pointerGrab_ = false;
         return;
     }
     picVideo->setFocus();

@@ -30,6 +30,8 @@ public:
     // What QuitPlayer does outside a preview: close the device and end the program.
     void SetEndProgram(std::function<void()> endProgram) { endProgram_ = std::move(endProgram); }
 
+    // Runs once, just before the window closes (the device ends there).
+    void SetBeforeClose(std::function<void()> beforeClose) { beforeClose_ = std::move(beforeClose); }
     // Closes the window for good (a WM's close request only asks to leave the saver).
     void CloseWindow();
     bool IsShownSaver() const { return shown_; }
@@ -78,6 +80,7 @@ private:
     SharedState& shared_;
     Player* player_ = nullptr;
     std::function<void()> endProgram_;
+    std::function<void()> beforeClose_;
     QTimer grabRetry_;
     QRect desktop_;
     bool shown_ = false;

@@ -20,6 +20,9 @@ PlayerRun::PlayerRun(RunServices services, DeviceFactory makeDevice, PromptFacto
       window_(std::make_unique<FrmVideo>(s_.shared)) {
     QObject::connect(window_.get(), &FrmVideo::Closed, window_.get(), [this] { closed_ = true; });
     window_->SetEndProgram([this] { EndProgram(); });
+    // libmpv's core must end while the X windows it draws into are still mapped: hiding them
+    // under it makes its shutdown fail on a window that is gone.
+    window_->SetBeforeClose([this] { device_.reset(); });
     if (makeDevice_) device_ = makeDevice_();
 }
 
@@ -61,8 +64,8 @@ void PlayerRun::CloseWindow() { window_->CloseWindow(); }
 
 void PlayerRun::EndProgram() {
     if (device_) device_->Close();
-    window_->CloseWindow();
-    // Leaves every event loop; the device and the windows go when the start-up object does.
+    window_->CloseWindow();  // ends the device first
+    // Leaves every event loop; the windows go when the start-up object does.
     QCoreApplication::exit(0);
 }
 

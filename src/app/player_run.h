@@ -46,7 +46,8 @@ public:
     void WaitUntilClosed();
     void CloseWindow();
     // What QuitPlayer does outside a preview: closes the device and frmVideo and leaves every
-    // event loop; the device and the windows go when this object does.
+    // event loop. The device is destroyed whenever frmVideo closes: the Player never touches
+    // it after QuitPlayer.
     void EndProgram();
 
     FrmVideo& window() { return *window_; }

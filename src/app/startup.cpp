@@ -1,6 +1,6 @@
 #include "app/startup.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 
 #include "app/frm_video.h"
 #include "password/enter_pass_prompt.h"
@@ -68,7 +68,7 @@ void Startup::EndBySignal() {
         if (run != nullptr) run->EndProgram();
     }
     while (cursor_.Count() < 0) cursor_.ShowCursor(true);
-    QApplication::closeAllWindows();
+    // Leaving every event loop also ends a setup window's modal loop.
     QCoreApplication::exit(0);
 }
 

@@ -36,7 +36,8 @@ QStringList VisibleWindowsOf(qint64 pid) {
 }
 
 void MovePointer(int x, int y) {
-    RunTool(QStringLiteral("xdotool"), {"mousemove", "--sync", QString::number(x), QString::number(y)});
+    // Not --sync: it waits for ever when the pointer is already there.
+    RunTool(QStringLiteral("xdotool"), {"mousemove", QString::number(x), QString::number(y)});
 }
 
 void PressKey(const QString& key) { RunTool(QStringLiteral("xdotool"), {"key", key}); }
