@@ -12,16 +12,59 @@
 namespace cl::test {
 namespace {
 
+// A private bus with the logind stand-in on it, for xss-lock's system bus.
+class FakeSystemBus {
+public:
+    FakeSystemBus() {
+        daemon_.start(QStringLiteral("dbus-daemon"),
+                      {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        if (!daemon_.waitForStarted()) return;
+        WaitUntil([&] {
+            address_ += QString::fromLatin1(daemon_.readAllStandardOutput());
+            return address_.endsWith(QLatin1Char('\n'));
+        }, 10000);
+        address_ = address_.trimmed();
+        logind_.start(QStringLiteral(CL_FAKE_LOGIND), {address_});
+        if (!logind_.waitForStarted()) return;
+        QByteArray said;
+        WaitUntil([&] {
+            said += logind_.readAllStandardOutput();
+            return said.contains("ready") || logind_.state() != QProcess::Running;
+        }, 10000);
+        ready_ = said.contains("ready");
+    }
+    ~FakeSystemBus() {
+        logind_.kill();
+        logind_.waitForFinished();
+        daemon_.kill();
+        daemon_.waitForFinished();
+    }
+
+    bool Ready() const { return ready_; }
+    QString Address() const { return address_; }
+
+private:
+    QProcess daemon_;
+    QProcess logind_;
+    QString address_;
+    bool ready_ = false;
+};
+
 TEST(IdleLaunchTest, XssLockStartsTheSaverWhenTheScreenSaverActivates) {
-    if (QStandardPaths::findExecutable(QStringLiteral("xss-lock")).isEmpty())
-        GTEST_SKIP() << "xss-lock is not installed (scripts/install-deps.sh --test)";
+    if (QStandardPaths::findExecutable(QStringLiteral("xss-lock")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
+        GTEST_SKIP() << "xss-lock or dbus-daemon is not installed (scripts/install-deps.sh --test)";
+    FakeSystemBus systemBus;
+    ASSERT_TRUE(systemBus.Ready()) << "no logind stand-in";
     InstalledSaver saver;
     saver.PrepareGroup({MakeClip({QStringLiteral("idle.avi"), 320, 240, 10.0, 25, QStringLiteral("red")})});
     XServer server({QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("800x600x24")});
     const QProcessEnvironment environment = server.Environment();
 
     QProcess launcher;
-    launcher.setProcessEnvironment(environment);
+    QProcessEnvironment launcherEnvironment = environment;
+    launcherEnvironment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), systemBus.Address());
+    launcher.setProcessEnvironment(launcherEnvironment);
     launcher.start(QStringLiteral("xss-lock"), {QStringLiteral("--"), saver.Program(), QStringLiteral("/s")});
     ASSERT_TRUE(launcher.waitForStarted());
 
