@@ -1,0 +1,230 @@
+// The password gate under attack: the real module with protection on, under a real window
+// manager (openbox) in Xvfb. Whatever is tried from the keyboard, the window manager or
+// another client, the saver keeps running, stays above every other window, hides the pointer
+// again once its dialogs are gone, and ends only when the password is typed.
+#include <QGuiApplication>
+#include <QPainter>
+#include <QProcess>
+#include <QScreen>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "app/saver_harness.h"
+#include "reliability/x_probe.h"
+#include "store/password_verifier.h"
+#include "support/test_clips.h"
+#include "support/wait.h"
+
+namespace cl::test {
+namespace {
+
+const QColor kBlack(0, 0, 0);
+const QColor kGreen(0, 200, 0);
+const QRect kVictim(40, 40, 400, 300);  // another program's window, away from the centre
+
+class VictimWindow : public QWidget {
+public:
+    VictimWindow() {
+        setWindowTitle(QStringLiteral("victim-window"));
+        setGeometry(kVictim);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), kGreen); }
+};
+
+QString Clip(const char* name, const char* colour, double seconds = 1.0) {
+    return MakeClip({.name = name, .width = 320, .height = 240, .seconds = seconds, .color = colour});
+}
+
+class GateAttack : public ::testing::Test {
+protected:
+    // openbox runs around the test executable (with-openbox.sh).
+    void SetUp() override {
+        ASSERT_TRUE(x.Ok());
+        ASSERT_TRUE(x.WindowManagerRunning()) << "no window manager";
+        MovePointer(1000, 700);
+        victim.show();
+        ASSERT_TRUE(WaitUntil([&] { return !VisibleWindowsNamed(QStringLiteral("^victim-window$")).isEmpty(); }));
+        victimId = VisibleWindowsNamed(QStringLiteral("^victim-window$")).value(0);
+    }
+
+    // Protection on with the password "secret"; clips of a second, so they change behind the dialogs.
+    void StartSaver(QStringList clips = {}, const QByteArray& display = "Window") {
+        if (clips.isEmpty()) clips = {Clip("gate_blue.avi", "blue"), Clip("gate_red.avi", "red")};
+        saver.WriteGroup(clips, display,
+                         "[PROTECT]\nPW=1\n[PASSWORD]\nPword=" + MakePasswordVerifier(QStringLiteral("secret")) + "\n");
+        saver.Start();
+        ASSERT_TRUE(WaitUntil([&] { return !SaverWindows().isEmpty() && SaverCoversVictim(); }, 15000))
+            << saver.Output().toStdString();
+        ASSERT_TRUE(WaitUntil([&] { return x.PointerHidden(); })) << "the pointer shows over the saver";
+    }
+
+    QStringList SaverWindows() { return VisibleWindowsOf(saver.Pid()); }
+    QStringList Dialogs() {
+        const QStringList named = VisibleWindowsNamed(QStringLiteral("^Cinelume$"));
+        QStringList dialogs;
+        for (const QString& id : SaverWindows())
+            if (named.contains(id)) dialogs << id;
+        return dialogs;
+    }
+    QString SaverWindow() {
+        const QStringList dialogs = Dialogs();
+        for (const QString& id : SaverWindows())
+            if (!dialogs.contains(id)) return id;
+        return {};
+    }
+    bool DialogShown() { return !Dialogs().isEmpty(); }
+
+    // The victim's part of the screen shows the saver's black, not the victim's green.
+    bool SaverCoversVictim() {
+        const QImage screen = GrabScreen();
+        return !screen.isNull() && Near(screen.pixel(kVictim.center()), kBlack, 40);
+    }
+
+    void OpenDialog() {
+        PressKey(QStringLiteral("shift"));
+        ASSERT_TRUE(WaitUntil([&] { return DialogShown(); })) << "no password dialog";
+    }
+
+    // The saver goes on as before: running, above everything, pointer hidden, no dialog.
+    void ExpectGuarded(const char* after) {
+        ASSERT_TRUE(saver.Running()) << "the saver ended after " << after << ": " << saver.Output().toStdString();
+        EXPECT_TRUE(WaitUntil([&] { return !DialogShown(); })) << "a dialog stays open after " << after;
+        EXPECT_TRUE(WaitUntil([&] { return SaverCoversVictim(); })) << "another window shows after " << after;
+        EXPECT_TRUE(WaitUntil([&] { return x.PointerHidden(); })) << "the pointer shows after " << after;
+        RunEventsFor(300);
+        ASSERT_TRUE(saver.Running()) << "the saver ended after " << after;
+    }
+
+    // And the password still ends it: the keyboard was never taken away from it.
+    void ExpectPasswordEndsTheSaver() {
+        if (!DialogShown()) OpenDialog();
+        ASSERT_TRUE(WaitUntil([&] { return DialogShown(); }));
+        RunTool(QStringLiteral("xdotool"), {"type", "--delay", "20", "secret"});
+        PressKey(QStringLiteral("Return"));
+        ASSERT_TRUE(saver.WaitForExit(10000)) << "the right password did not end the saver";
+        EXPECT_FALSE(saver.Crashed());
+        EXPECT_EQ(saver.ExitCode(), 0) << saver.Output().toStdString();
+    }
+
+    XClient x;
+    VictimWindow victim;
+    QString victimId;
+    SaverProcess saver;
+};
+
+TEST_F(GateAttack, WindowManagerKeysNeitherEndNorUncoverTheSaver) {
+    ASSERT_NO_FATAL_FAILURE(StartSaver());
+    const QStringList keys{"alt+Tab", "super+d", "alt+F4", "alt+Escape", "ctrl+alt+Right", "alt+space", "super"};
+    PressKey(keys.first());
+    ASSERT_TRUE(WaitUntil([&] { return DialogShown(); }));
+    for (const QString& key : keys) PressKey(key);  // into the open dialog
+    EXPECT_TRUE(saver.Running());
+    EXPECT_TRUE(SaverCoversVictim());
+    PressKey(QStringLiteral("Escape"));
+    ASSERT_NO_FATAL_FAILURE(ExpectGuarded("window-manager keys into the dialog"));
+    for (const QString& key : keys) {
+        PressKey(key);
+        WaitUntil([&] { return DialogShown(); }, 2000);
+        PressKey(QStringLiteral("Escape"));
+        ExpectGuarded(qPrintable(key));
+    }
+    ExpectPasswordEndsTheSaver();
+}
+
+TEST_F(GateAttack, ActivatingOrRaisingAnotherWindowLeavesTheSaverOnTop) {
+    ASSERT_NO_FATAL_FAILURE(StartSaver());
+    for (const char* command : {"windowactivate", "windowraise", "windowfocus"})
+        RunTool(QStringLiteral("xdotool"), {command, victimId});
+    RunEventsFor(300);
+    ASSERT_NO_FATAL_FAILURE(ExpectGuarded("activating another window"));
+    ASSERT_NO_FATAL_FAILURE(OpenDialog());
+    for (const char* command : {"windowactivate", "windowraise", "windowfocus"})
+        RunTool(QStringLiteral("xdotool"), {command, victimId});
+    RunEventsFor(300);
+    EXPECT_TRUE(saver.Running());
+    EXPECT_TRUE(SaverCoversVictim());
+    ExpectPasswordEndsTheSaver();  // the keys still go to the dialog
+}
+
+TEST_F(GateAttack, ClosingThePasswordDialogOrTheSaverThroughTheWindowManagerBringsTheSaverBack) {
+    ASSERT_NO_FATAL_FAILURE(StartSaver());
+    ASSERT_NO_FATAL_FAILURE(OpenDialog());
+    x.AskWindowManagerToClose(Dialogs().first().toULong());
+    ASSERT_NO_FATAL_FAILURE(ExpectGuarded("the window manager closed the dialog"));
+    ASSERT_NO_FATAL_FAILURE(OpenDialog());
+    x.SendDeleteWindow(Dialogs().first().toULong());
+    ASSERT_NO_FATAL_FAILURE(ExpectGuarded("WM_DELETE_WINDOW to the dialog"));
+
+    const unsigned long saverWindow = SaverWindow().toULong();
+    ASSERT_NE(saverWindow, 0u);
+    x.AskWindowManagerToClose(saverWindow);
+    RunEventsFor(500);
+    if (DialogShown()) PressKey(QStringLiteral("Escape"));
+    ASSERT_NO_FATAL_FAILURE(ExpectGuarded("the window manager closed the saver window"));
+    x.SendDeleteWindow(saverWindow);
+    RunEventsFor(500);
+    if (DialogShown()) PressKey(QStringLiteral("Escape"));
+    ASSERT_NO_FATAL_FAILURE(ExpectGuarded("WM_DELETE_WINDOW to the saver window"));
+    ExpectPasswordEndsTheSaver();
+}
+
+TEST_F(GateAttack, WrongPasswordsAndKeysAfterTheNoticeBringTheSaverBack) {
+    ASSERT_NO_FATAL_FAILURE(StartSaver());
+    ASSERT_NO_FATAL_FAILURE(OpenDialog());
+    RunTool(QStringLiteral("xdotool"), {"type", "--delay", "20", "secreT!"});
+    PressKey(QStringLiteral("Return"));  // wrong: the notice
+    RunEventsFor(500);
+    ASSERT_TRUE(saver.Running());
+    EXPECT_TRUE(DialogShown()) << "no incorrect-password notice";
+    PressKey(QStringLiteral("Return"));
+    // Keys typed on after the notice has gone ask again and are refused again.
+    RunTool(QStringLiteral("xdotool"), {"type", "--delay", "20", "abc"});
+    PressKey(QStringLiteral("Return"));
+    RunEventsFor(500);
+    for (int i = 0; i < 4 && DialogShown(); ++i) {
+        PressKey(QStringLiteral("Escape"));
+        RunEventsFor(300);
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectGuarded("wrong passwords"));
+    ExpectPasswordEndsTheSaver();
+}
+
+TEST_F(GateAttack, EarlyStopsInFullScreenAskForThePasswordWhileClipsGoOnBehindTheDialog) {
+    // In full screen the device stops a clip on Escape: that early stop goes through the gate,
+    // and the clips of a second go on changing behind the dialog.
+    ASSERT_NO_FATAL_FAILURE(StartSaver({}, "240 Line Fullscreen"));
+    PressKey(QStringLiteral("Escape"));
+    ASSERT_TRUE(WaitUntil([&] { return DialogShown(); })) << saver.Output().toStdString();
+    RunEventsFor(2500);
+    ASSERT_TRUE(saver.Running()) << saver.Output().toStdString();
+    EXPECT_TRUE(DialogShown());
+    EXPECT_TRUE(SaverCoversVictim());
+    PressKey(QStringLiteral("Escape"));
+    ASSERT_NO_FATAL_FAILURE(ExpectGuarded("cancelling over full-screen clips"));
+    PressKey(QStringLiteral("space"));
+    ASSERT_TRUE(WaitUntil([&] { return DialogShown(); })) << "space did not stop the full-screen clip";
+    ExpectPasswordEndsTheSaver();
+}
+
+TEST_F(GateAttack, SecondSaverStartedMeanwhileQuitsAndTheFirstStaysGuarded) {
+    ASSERT_NO_FATAL_FAILURE(StartSaver());
+    ASSERT_NO_FATAL_FAILURE(OpenDialog());
+    QProcess second;
+    second.start(saver.dir.FilePath(QStringLiteral("cinelume")), {QStringLiteral("/s")});
+    ASSERT_TRUE(second.waitForFinished(10000)) << "the second saver did not quit";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_TRUE(saver.Running());
+    EXPECT_TRUE(DialogShown());
+    PressKey(QStringLiteral("Escape"));
+    ASSERT_NO_FATAL_FAILURE(ExpectGuarded("a second saver"));
+    second.start(saver.dir.FilePath(QStringLiteral("cinelume")), {QStringLiteral("/c")});
+    ASSERT_TRUE(second.waitForFinished(10000)) << "a setup run beside the saver did not quit";
+    ASSERT_NO_FATAL_FAILURE(ExpectGuarded("a setup run"));
+    ExpectPasswordEndsTheSaver();
+}
+
+}  // namespace
+}  // namespace cl::test

@@ -1,0 +1,69 @@
+#include "reliability/x_probe.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
+
+namespace cl::test {
+namespace {
+
+Display* Dpy(void* display) { return static_cast<Display*>(display); }
+
+}  // namespace
+
+XClient::XClient() : display_(XOpenDisplay(nullptr)) {}
+
+XClient::~XClient() {
+    if (display_) XCloseDisplay(Dpy(display_));
+}
+
+bool XClient::PointerHidden() {
+    XFixesCursorImage* image = XFixesGetCursorImage(Dpy(display_));
+    if (!image) return false;
+    bool blank = true;
+    for (int i = 0; i < image->width * image->height; ++i)
+        if ((image->pixels[i] >> 24) & 0xff) blank = false;
+    XFree(image);
+    return blank;
+}
+
+void XClient::AskWindowManagerToClose(unsigned long window) {
+    Display* d = Dpy(display_);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(d, "_NET_CLOSE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = 2;  // from a pager
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(d);
+}
+
+void XClient::SendDeleteWindow(unsigned long window) {
+    Display* d = Dpy(display_);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, window, False, NoEventMask, &event);
+    XFlush(d);
+}
+
+bool XClient::WindowManagerRunning() {
+    Display* d = Dpy(display_);
+    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, AnyPropertyType, &type,
+                                          &format, &count, &after, &data) == Success &&
+                       count > 0;
+    if (data) XFree(data);
+    return found;
+}
+
+}  // namespace cl::test
