@@ -9,8 +9,10 @@
 
 #include "app/frm_video.h"
 #include "app/player_run.h"
+#include "platform/mpv_video_device.h"
 #include "platform/twips.h"
 #include "player/player_fixture.h"
+#include "support/test_clips.h"
 #include "support/wait.h"
 
 namespace cl::test {
@@ -214,6 +216,35 @@ TEST_F(FrmVideoTest, ProtectedRunGivesTheGrabToTheDialogAndTakesItBack) {
     EXPECT_TRUE(WaitUntil([&] { return w.HoldsInputGrab(); }));
     EXPECT_EQ(cursor.Count(), -1);
     EXPECT_TRUE(w.isVisible());
+}
+
+// The setup window's preview with the real device: any input closes the player window and
+// the caller goes on; a second preview in the same process plays again.
+TEST_F(FrmVideoTest, PreviewWithTheRealDeviceReturnsToItsCaller) {
+    const QString clip = MakeClip({.name = "frm_video_green.avi", .width = 160, .height = 120, .seconds = 1.0, .color = "green"});
+    WriteRun({}, {clip});
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        cursor = FakeCursorDisplay(0);
+        run = std::make_unique<PlayerRun>(
+            RunServices{settings, boxes, cursor, shared}, [] { return std::make_unique<MpvVideoDevice>(); },
+            [this](FrmVideo&) {
+                auto made = std::make_unique<FakePasswordPrompt>();
+                prompt = made.get();
+                return made;
+            });
+        run->TakeBaselineAndHideCursor();
+        ASSERT_TRUE(run->Start()) << (boxes.shown.isEmpty() ? "" : boxes.shown[0].text.toStdString());
+        QWidget* picVideo = window().picVideo;
+        EXPECT_EQ(picVideo->size(), QSize(160, 120));
+        QTimer::singleShot(500, picVideo, [picVideo] { QTest::keyPress(picVideo, Qt::Key_Control); });
+        run->WaitUntilClosed();
+        EXPECT_FALSE(window().isVisible());
+        EXPECT_EQ(run->player()->LeaveFlag(), 1);
+        EXPECT_EQ(cursor.Count(), 0);
+        EXPECT_TRUE(boxes.shown.isEmpty());
+        run.reset();
+    }
 }
 
 }  // namespace
