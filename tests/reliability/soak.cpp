@@ -1,0 +1,159 @@
+// A soak run of the real saver: very short clips, many clip changes, memory and descriptors
+// of the saver process at the start and at the end. Needs an X display (run it under
+// scripts/with-xvfb.sh; scripts/soak.sh does).
+//
+//   cl_soak [CHANGES] [window|fullscreen|both] [--max-fd-growth N]
+//
+// Clip changes are counted from outside: the saver holds the clip it plays open, so a new
+// clip file among its descriptors is one change. Exit status 1 when the saver ended or
+// stalled, or when its descriptors grew by more than N.
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+#include <cstdio>
+#include <cstring>
+
+#include "support/temp_module_dir.h"
+#include "support/test_clips.h"
+
+namespace {
+
+using cl::test::TempModuleDir;
+
+struct Sample {
+    long rssKb = 0, hwmKb = 0;
+    int fds = 0;
+};
+
+long StatusKb(const QByteArray& status, const char* key) {
+    const qsizetype at = status.indexOf(key);
+    return at < 0 ? -1 : status.mid(at + qstrlen(key)).trimmed().split(' ').value(0).toLong();
+}
+
+Sample Measure(qint64 pid) {
+    Sample sample;
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (status.open(QIODevice::ReadOnly)) {
+        const QByteArray text = status.readAll();
+        sample.rssKb = StatusKb(text, "VmRSS:");
+        sample.hwmKb = StatusKb(text, "VmHWM:");
+    }
+    sample.fds = static_cast<int>(QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::Files | QDir::System).size());
+    return sample;
+}
+
+// The soak clip the saver holds open, or empty.
+QString OpenClip(qint64 pid) {
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString& fd : fds.entryList(QDir::Files | QDir::System)) {
+        const QString target = QFile::symLinkTarget(fds.filePath(fd));
+        if (target.contains(QLatin1String("/soak-clip-"))) return target;
+    }
+    return {};
+}
+
+struct Result {
+    bool ok = false;
+    Sample start, end;
+    int changes = 0;
+    double seconds = 0;
+};
+
+Result Soak(const QStringList& clips, const QByteArray& display, int changes) {
+    Result result;
+    const TempModuleDir dir;
+    const QString module = dir.InstallModule();
+    QByteArray playlist;
+    for (const QString& clip : clips) {
+        const QString copy = dir.FilePath(QFileInfo(clip).fileName());
+        cl::test::CopyClip(clip, copy);
+        playlist += copy.toUtf8().leftJustified(60, ' ');
+    }
+    dir.WriteBytes(QStringLiteral("default.dat"), playlist);
+    dir.WriteBytes(QStringLiteral("clthemes.dat"), "default ");
+    dir.WriteBytes(QStringLiteral("cl.ini"), "[THEME]\nTheme=default\n[RANDOMIZE]\nRANDM=0\n[AUDIO STATUS]\nAUDIO=0\n");
+    dir.WriteBytes(QStringLiteral("win.ini"), "[MCIAVI]\nDefaultVideo=" + display + "\n");
+
+    QProcess saver;
+    saver.setProcessChannelMode(QProcess::ForwardedChannels);
+    saver.start(module, {QStringLiteral("/s")});
+    if (!saver.waitForStarted(5000)) return result;
+    const qint64 pid = saver.processId();
+    QString last;
+    QElapsedTimer sinceChange, total;
+    sinceChange.start();
+    total.start();
+    // The start is taken after the first few changes, once libmpv's core is warm.
+    const int warmUp = 3;
+    while (result.changes < changes + warmUp) {
+        if (saver.state() == QProcess::NotRunning) {
+            std::fprintf(stderr, "soak: the saver ended after %d changes\n", result.changes);
+            return result;
+        }
+        if (sinceChange.elapsed() > 10000) {
+            std::fprintf(stderr, "soak: no clip change for 10 s after %d changes\n", result.changes);
+            saver.kill();
+            saver.waitForFinished(3000);
+            return result;
+        }
+        const QString now = OpenClip(pid);
+        if (!now.isEmpty() && now != last) {
+            last = now;
+            ++result.changes;
+            sinceChange.restart();
+            if (result.changes == warmUp) {
+                result.start = Measure(pid);
+                total.restart();
+            }
+        }
+        QThread::msleep(10);
+    }
+    result.end = Measure(pid);
+    result.changes -= warmUp;
+    result.seconds = total.elapsed() / 1000.0;
+    saver.terminate();
+    if (!saver.waitForFinished(5000)) saver.kill();
+    saver.waitForFinished(3000);
+    result.ok = true;
+    return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    int changes = 2000;
+    QByteArrayList modes{"Window", "240 Line Fullscreen"};
+    int maxFdGrowth = -1;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--max-fd-growth") && i + 1 < argc) maxFdGrowth = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "window")) modes = {"Window"};
+        else if (!std::strcmp(argv[i], "fullscreen")) modes = {"240 Line Fullscreen"};
+        else if (!std::strcmp(argv[i], "both")) {}
+        else changes = std::atoi(argv[i]);
+    }
+    QStringList clips;
+    const char* colours[] = {"red", "green", "blue", "yellow", "white", "cyan", "magenta", "gray"};
+    for (const char* colour : colours)
+        clips << cl::test::MakeClip({.name = QStringLiteral("soak-clip-%1.avi").arg(QLatin1String(colour)),
+                                     .width = 160, .height = 120, .seconds = 0.2, .color = colour});
+    bool ok = true;
+    for (const QByteArray& mode : modes) {
+        const Result r = Soak(clips, mode, changes);
+        std::printf("soak %-19s %s: %d clip changes in %.1f s\n", mode.constData(), r.ok ? "ok" : "FAILED", r.changes,
+                    r.seconds);
+        std::printf("  start: VmRSS %ld kB, VmHWM %ld kB, %d descriptors\n", r.start.rssKb, r.start.hwmKb, r.start.fds);
+        std::printf("  end:   VmRSS %ld kB, VmHWM %ld kB, %d descriptors\n", r.end.rssKb, r.end.hwmKb, r.end.fds);
+        std::fflush(stdout);
+        if (!r.ok) ok = false;
+        if (r.ok && maxFdGrowth >= 0 && r.end.fds - r.start.fds > maxFdGrowth) {
+            std::printf("  descriptors grew by %d (more than %d)\n", r.end.fds - r.start.fds, maxFdGrowth);
+            ok = false;
+        }
+    }
+    return ok ? 0 : 1;
+}
