@@ -2,10 +2,13 @@
 // for every caller, lock and idle hints that are only recorded, and sleep inhibitors that are
 // never needed. xss-lock asserts on a missing session the moment the screen saver turns on,
 // and a CI machine has no logind.
-//   cl_fake_logind BUS_ADDRESS     prints "ready" once it owns org.freedesktop.login1
+//   cl_fake_logind BUS_ADDRESS     prints "ready" once it owns org.freedesktop.login1, and
+//                                  "session" when a client asks for its session
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QDBusObjectPath>
 #include <QDBusUnixFileDescriptor>
 #include <cstdio>
@@ -22,8 +25,8 @@ public:
     explicit Manager(QObject* parent) : QDBusAbstractAdaptor(parent) {}
 
 public slots:
-    QDBusObjectPath GetSession(const QString&) { return QDBusObjectPath(kSessionPath); }
-    QDBusObjectPath GetSessionByPID(uint) { return QDBusObjectPath(kSessionPath); }
+    QDBusObjectPath GetSession(const QString&) { return AnswerSession(); }
+    QDBusObjectPath GetSessionByPID(uint) { return AnswerSession(); }
     QDBusUnixFileDescriptor Inhibit(const QString&, const QString&, const QString&, const QString&) {
         int fds[2];
         if (::pipe(fds) != 0) return {};
@@ -34,21 +37,33 @@ public slots:
 
 signals:
     void PrepareForSleep(bool start);
+
+private:
+    static QDBusObjectPath AnswerSession() {
+        std::printf("session\n");
+        std::fflush(stdout);
+        return QDBusObjectPath(kSessionPath);
+    }
 };
 
-class Session : public QDBusAbstractAdaptor {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Session")
+// The session answers every call alike: the hints are only recorded by a real logind.
+class SessionObject : public QDBusVirtualObject {
 public:
-    explicit Session(QObject* parent) : QDBusAbstractAdaptor(parent) {}
+    QString introspect(const QString&) const override {
+        return QStringLiteral(
+            "<interface name=\"org.freedesktop.login1.Session\">"
+            "<method name=\"SetLockedHint\"><arg type=\"b\" direction=\"in\"/></method>"
+            "<method name=\"SetIdleHint\"><arg type=\"b\" direction=\"in\"/></method>"
+            "<signal name=\"Lock\"/><signal name=\"Unlock\"/></interface>");
+    }
 
-public slots:
-    void SetLockedHint(bool) {}
-    void SetIdleHint(bool) {}
-
-signals:
-    void Lock();
-    void Unlock();
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.member() == QLatin1String("GetAll"))
+            connection.send(message.createReply(QVariant::fromValue(QVariantMap())));
+        else
+            connection.send(message.createReply());
+        return true;
+    }
 };
 
 }  // namespace
@@ -59,11 +74,10 @@ int main(int argc, char** argv) {
     QDBusConnection bus = QDBusConnection::connectToBus(QString::fromLocal8Bit(argv[1]), QStringLiteral("fake-system"));
     if (!bus.isConnected()) return 1;
     QObject managerObject;
-    QObject sessionObject;
+    SessionObject session;
     new Manager(&managerObject);
-    new Session(&sessionObject);
     if (!bus.registerObject(QStringLiteral("/org/freedesktop/login1"), &managerObject) ||
-        !bus.registerObject(kSessionPath, &sessionObject) ||
+        !bus.registerVirtualObject(kSessionPath, &session) ||
         !bus.registerService(QStringLiteral("org.freedesktop.login1")))
         return 1;
     std::printf("ready\n");

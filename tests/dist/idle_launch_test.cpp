@@ -32,6 +32,15 @@ public:
             return said.contains("ready") || logind_.state() != QProcess::Running;
         }, 10000);
         ready_ = said.contains("ready");
+        said_ = said;
+    }
+
+    // Waits until a client has asked for its session.
+    bool WaitForSessionClient() {
+        return WaitUntil([&] {
+            said_ += logind_.readAllStandardOutput();
+            return said_.contains("session");
+        }, 20000);
     }
     ~FakeSystemBus() {
         logind_.kill();
@@ -47,6 +56,7 @@ private:
     QProcess daemon_;
     QProcess logind_;
     QString address_;
+    QByteArray said_;
     bool ready_ = false;
 };
 
@@ -68,8 +78,10 @@ TEST(IdleLaunchTest, XssLockStartsTheSaverWhenTheScreenSaverActivates) {
     launcher.start(QStringLiteral("xss-lock"), {QStringLiteral("--"), saver.Program(), QStringLiteral("/s")});
     ASSERT_TRUE(launcher.waitForStarted());
 
-    // xss-lock tells no readiness: activate until the saver shows (a later activation while
-    // it runs changes nothing).
+    // xss-lock asserts on a screen-saver event that comes before it has its logind session;
+    // it tells no readiness of its own, so activate until the saver shows (a later activation
+    // while it runs changes nothing).
+    ASSERT_TRUE(systemBus.WaitForSessionClient());
     QStringList windows;
     ASSERT_TRUE(WaitUntil([&] {
         RunTool(QStringLiteral("xset"), {QStringLiteral("s"), QStringLiteral("activate")}, environment);
