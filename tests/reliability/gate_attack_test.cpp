@@ -2,6 +2,7 @@
 // manager (openbox) in Xvfb. Whatever is tried from the keyboard, the window manager or
 // another client, the saver keeps running, stays above every other window, hides the pointer
 // again once its dialogs are gone, and ends only when the password is typed.
+#include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QProcess>
@@ -224,6 +225,26 @@ TEST_F(GateAttack, SecondSaverStartedMeanwhileQuitsAndTheFirstStaysGuarded) {
     ASSERT_TRUE(second.waitForFinished(10000)) << "a setup run beside the saver did not quit";
     ASSERT_NO_FATAL_FAILURE(ExpectGuarded("a setup run"));
     ExpectPasswordEndsTheSaver();
+}
+
+// Open finding: a clip that cannot be opened in the middle of a run (the CD-ROM or the USB
+// stick holding the clips taken out) shows the stop message, and its OK ends a protected saver
+// without the password. Enable this test with the player's fix.
+TEST_F(GateAttack, DISABLED_ClipsVanishingMidRunDoNotEndTheSaverWithoutThePassword) {
+    QStringList clips;
+    for (const char* name : {"vanish-1.avi", "vanish-2.avi"}) {
+        CopyClip(Clip("gate_blue.avi", "blue"), saver.dir.FilePath(QString::fromLatin1(name)));
+        clips << saver.dir.FilePath(QString::fromLatin1(name));
+    }
+    ASSERT_NO_FATAL_FAILURE(StartSaver(clips));
+    for (const QString& clip : clips) QFile::remove(clip);
+    RunEventsFor(3000);  // the next clip cannot be opened
+    for (int i = 0; i < 3; ++i) {
+        PressKey(QStringLiteral("Return"));
+        RunEventsFor(500);
+    }
+    ASSERT_TRUE(saver.Running()) << "the saver ended without the password: " << saver.Output().toStdString();
+    EXPECT_TRUE(SaverCoversVictim());
 }
 
 }  // namespace
