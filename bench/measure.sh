@@ -32,6 +32,7 @@ row() {  # FIGURE OURS MPV RATIO GOAL VERDICT
   echo "row|$*" >>"$rows"
 }
 median() { sort -g | awk '{a[NR]=$1} END {if (NR == 0) print "-"; else if (NR % 2) print a[(NR + 1) / 2]; else print (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
+lower_quartile() { sort -g | awk '{a[NR]=$1} END {if (NR == 0) print "-"; else print a[int((NR + 3) / 4)]}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (a == "-" || b == "-" || b == 0) print "-"; else printf "%.2f", a / b}'; }
 le() { awk -v a="$1" -v b="$2" 'BEGIN {if (a == "-" || b == "-") print "-"; else print (a <= b) ? "met" : "MISSED"}'; }
 fmt() { awk -v a="$1" -v u="$2" 'BEGIN {if (a == "-") print "-"; else printf "%.1f%s\n", a, u}'; }
@@ -154,8 +155,14 @@ clip_change() {  # LABEL DISPLAY-MODE MPV-EXTRA...
   row "clip change, $label: clip end to next first frame" "$(fmt "$gap_a" " ms")" "$(fmt "$gap_b" " ms")" \
     "$(ratio "$gap_a" "$gap_b")" "" ""
   row "  of it the wait for the 500 ms poll" "$(fmt "$poll_a" " ms")" "$(fmt "$poll_b" " ms")" "" "" ""
+  # mpv probes the missing sound device again for every clip (~100 ms) in some changes and not
+  # in others; its fastest quarter is its change without that probe, the goal to meet.
+  local rest_q
+  rest_q=$(awk '$4 >= 0 {print $4}' "$theirs" | lower_quartile)
   row "  the rest: close, open, layout, first frame" "$(fmt "$rest_a" " ms")" "$(fmt "$rest_b" " ms")" \
     "$(ratio "$rest_a" "$rest_b")" "<= mpv's" "$(le "$rest_a" "$rest_b")"
+  row "  the rest, against mpv's fastest quarter" "$(fmt "$rest_a" " ms")" "$(fmt "$rest_q" " ms")" \
+    "$(ratio "$rest_a" "$rest_q")" "<= mpv's (~25 ms)" "$(le "$rest_a" "$rest_q")"
   local black_a
   black_a=$(black_summary "$ours")
   row "  black between clips" "$black_a" "$(black_summary "$theirs")" "" "none" \

@@ -450,6 +450,10 @@ int main(int argc, char** argv) {
         std::printf("hwm_kb %ld\n", StatusKb(child, "VmHWM"));
     }
     if (options.first && firstAt < 0) std::printf("error the colour never showed\n");
+    if (options.dump && options.traceSeconds <= 0) {
+        for (const FileEvent& e : events)
+            std::printf("file %.1f %s %s\n", e.t, e.open ? "open" : "close", options.watch[e.file].c_str());
+    }
     if (options.traceSeconds > 0) {
         if (options.dump) {
             for (const Run& r : runs)
