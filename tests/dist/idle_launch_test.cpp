@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace cl::test {
 namespace {
@@ -35,12 +36,14 @@ public:
         said_ = said;
     }
 
-    // Waits until a client has asked for its session.
+    // Waits until a client has asked for its session (once for each call).
     bool WaitForSessionClient() {
-        return WaitUntil([&] {
+        const bool asked = WaitUntil([&] {
             said_ += logind_.readAllStandardOutput();
-            return said_.contains("session");
+            return said_.contains("session\n");
         }, 20000);
+        said_.replace(said_.indexOf("session\n"), 8, QByteArray());
+        return asked;
     }
     ~FakeSystemBus() {
         logind_.kill();
@@ -71,24 +74,32 @@ TEST(IdleLaunchTest, XssLockStartsTheSaverWhenTheScreenSaverActivates) {
     XServer server({QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("800x600x24")});
     const QProcessEnvironment environment = server.Environment();
 
-    QProcess launcher;
+    // xss-lock asserts (and aborts) on a screen-saver event that comes in the moment between
+    // asking logind for its session and holding the session's proxy; it tells no readiness
+    // of its own. Activate only once it has asked, and start it anew if it fell into that
+    // moment. Activation repeats until the saver shows: a later one while it runs does nothing.
     QProcessEnvironment launcherEnvironment = environment;
     launcherEnvironment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), systemBus.Address());
+    QProcess launcher;
     launcher.setProcessEnvironment(launcherEnvironment);
-    launcher.start(QStringLiteral("xss-lock"), {QStringLiteral("--"), saver.Program(), QStringLiteral("/s")});
-    ASSERT_TRUE(launcher.waitForStarted());
-
-    // xss-lock asserts on a screen-saver event that comes before it has its logind session;
-    // it tells no readiness of its own, so activate until the saver shows (a later activation
-    // while it runs changes nothing).
-    ASSERT_TRUE(systemBus.WaitForSessionClient());
+    launcher.setChildProcessModifier([] {
+        const rlimit noCore{};  // its abort leaves no core file in the test's directory
+        ::setrlimit(RLIMIT_CORE, &noCore);
+    });
     QStringList windows;
-    ASSERT_TRUE(WaitUntil([&] {
-        RunTool(QStringLiteral("xset"), {QStringLiteral("s"), QStringLiteral("activate")}, environment);
-        windows = VisibleWindows(environment, QStringLiteral("cinelume"));
-        return !windows.isEmpty() || launcher.state() != QProcess::Running;
-    }, 30000));
+    for (int attempt = 0; attempt < 3 && windows.isEmpty(); ++attempt) {
+        launcher.start(QStringLiteral("xss-lock"), {QStringLiteral("--"), saver.Program(), QStringLiteral("/s")});
+        ASSERT_TRUE(launcher.waitForStarted());
+        ASSERT_TRUE(systemBus.WaitForSessionClient());
+        ASSERT_TRUE(WaitUntil([&] {
+            RunTool(QStringLiteral("xset"), {QStringLiteral("s"), QStringLiteral("activate")}, environment);
+            windows = VisibleWindows(environment, QStringLiteral("cinelume"));
+            return !windows.isEmpty() || launcher.state() != QProcess::Running;
+        }, 30000));
+        launcher.waitForFinished(0);
+    }
     ASSERT_EQ(launcher.state(), QProcess::Running) << launcher.readAllStandardError().toStdString();
+    ASSERT_FALSE(windows.isEmpty());
 
     // The saver plays its group: the red clip, centred on black.
     QImage shot;
