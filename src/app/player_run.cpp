@@ -63,6 +63,7 @@ void PlayerRun::WaitUntilClosed() {
 void PlayerRun::CloseWindow() { window_->CloseWindow(); }
 
 void PlayerRun::EndProgram() {
+    if (player_) player_->End();  // nothing may touch the device after this
     if (device_) device_->Close();
     window_->CloseWindow();  // ends the device first
     // Leaves every event loop; the windows go when the start-up object does.

@@ -69,6 +69,9 @@ public:
     void MouseMoved();                   // the movement test
     void LeaveSaver();
 
+    // The run is ended from outside (a signal): every entry point does nothing from now on.
+    void End() { ended_ = true; }
+
     bool Ended() const { return ended_; }
     int LeaveFlag() const { return leaveFlag_; }
     const QString& PlayState() const { return playState_; }

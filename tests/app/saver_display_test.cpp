@@ -109,6 +109,21 @@ TEST_F(SaverDisplayTest, FullScreenFillsTheScreenIgnoresMovesAndEndsOnEscape) {
     ExpectEndsCleanly();
 }
 
+TEST_F(SaverDisplayTest, ClipsFollowOneAnotherInBothDisplayModes) {
+    const QString blue =
+        MakeClip({.name = "saver_blue_200x150.avi", .width = 200, .height = 150, .seconds = 1.0, .color = "blue"});
+    for (const QByteArray& display : {QByteArray("Window"), QByteArray("240 Line Fullscreen")}) {
+        SCOPED_TRACE(display.constData());
+        SaverProcess run;
+        run.WriteGroup({RedClip(), blue}, display);
+        run.Start();
+        EXPECT_TRUE(run.WaitForCentre(kRed)) << run.Output().toStdString();
+        EXPECT_TRUE(run.WaitForCentre(QColor(0, 0, 255)));
+        EXPECT_TRUE(run.WaitForCentre(kRed)) << "the list starts again";
+        EXPECT_TRUE(run.Running());
+    }
+}
+
 TEST_F(SaverDisplayTest, BackupNoticeShowsAtTheTopWhenTheGroupsFirstClipIsMissing) {
     saver.WriteGroup({saver.dir.FilePath("gone.avi")});
     saver.WritePlaylist("vidback.dat", {RedClip()});

@@ -1,9 +1,12 @@
 #include "saver_harness.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <cstdlib>
 
+#include "support/test_clips.h"
 #include "support/wait.h"
 
 namespace cl::test {
@@ -69,8 +72,17 @@ SaverProcess::~SaverProcess() {
 
 void SaverProcess::WritePlaylist(const QString& fileName, const QStringList& clips) {
     QByteArray bytes;
-    for (const QString& clip : clips) bytes += clip.toUtf8().leftJustified(60, ' ');
+    for (const QString& clip : clips) {
+        const QByteArray path = QFile::encodeName(clip.startsWith(dir.Path()) ? clip : Local(clip));
+        bytes += path.leftJustified(60, ' ');
+    }
     dir.WriteBytes(fileName, bytes);
+}
+
+QString SaverProcess::Local(const QString& clip) {
+    const QString path = dir.FilePath(QFileInfo(clip).fileName());
+    if (!QFileInfo::exists(path)) CopyClip(clip, path);
+    return path;
 }
 
 void SaverProcess::WriteGroup(const QStringList& clips, const QByteArray& display, const QByteArray& extra) {

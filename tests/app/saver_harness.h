@@ -35,6 +35,9 @@ public:
     // win.ini with the display mode; extra lines go to cl.ini.
     void WriteGroup(const QStringList& clips, const QByteArray& display = "Window", const QByteArray& extra = {});
     void WritePlaylist(const QString& fileName, const QStringList& clips);
+    // A copy of a cached clip in the module directory: a short path that fits a playlist
+    // record (60 bytes) wherever the build tree is.
+    QString Local(const QString& clip);
 
     void Start(const QStringList& arguments = {QStringLiteral("/s")});
     bool WaitForExit(int timeoutMs = 10000);

@@ -3,6 +3,7 @@
 
 #include <QWidget>
 #include <QWindow>
+#include <csignal>
 #include <gtest/gtest.h>
 
 #include "saver_harness.h"
@@ -103,6 +104,14 @@ TEST_F(SaverPasswordTest, ProtectedSaverHoldsTheKeyboardForTheWholeRun) {
 TEST_F(SaverPasswordTest, UnprotectedSaverLeavesTheKeyboardFree) {
     StartProtected("0");
     EXPECT_TRUE(KeyboardIsFree());
+}
+
+TEST_F(SaverPasswordTest, TermSignalWhileTheDialogIsOpenEndsTheRunCleanly) {
+    StartProtected();
+    PressKey("space");
+    ASSERT_TRUE(WaitForDialog());
+    ::kill(static_cast<pid_t>(saver.Pid()), SIGTERM);
+    ExpectEndsCleanly();
 }
 
 TEST_F(SaverPasswordTest, ProtectionFlagTwoAsksForNoPassword) {
