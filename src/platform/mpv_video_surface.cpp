@@ -51,6 +51,9 @@ MpvVideoSurface::MpvVideoSurface(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_DontCreateNativeAncestors);
     setAttribute(Qt::WA_NativeWindow);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Qt drops a button-less move at a widget that does not track the mouse, instead of
+    // passing it on: the widgets under the picture would never see the pointer move.
+    setMouseTracking(true);
     setAutoFillBackground(true);
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);

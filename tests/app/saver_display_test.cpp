@@ -84,6 +84,17 @@ TEST_F(SaverDisplayTest, MoveAtTheBaselineEndsNothingAndOnePixelEndsTheSaver) {
     ExpectEndsCleanly();
 }
 
+TEST_F(SaverDisplayTest, OnePixelMoveOverThePictureEndsTheSaver) {
+    // The pointer rests on the clip: its moves reach libmpv's window first.
+    const QPoint centre = Screen().center();
+    MovePointer(centre.x(), centre.y());
+    StartPlaying();
+    MovePointer(centre.x(), centre.y());
+    ExpectStillRunning();
+    MovePointer(centre.x(), centre.y() + 1);
+    ExpectEndsCleanly();
+}
+
 TEST_F(SaverDisplayTest, ShiftAloneEndsTheSaver) {
     StartPlaying();
     PressKey("shift");
