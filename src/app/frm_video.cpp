@@ -1,6 +1,7 @@
 #include "app/frm_video.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
@@ -76,6 +77,21 @@ QLabel* MakeBackupNotice(QWidget* parent) {
     return label;
 }
 
+bool IsUserInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QTimer* MakeTimer(const QString& name, int interval, QObject* parent) {
     auto* timer = new QTimer(parent);
     timer->setObjectName(name);
@@ -145,6 +161,9 @@ void FrmVideo::Timer2Tick() {
 }
 
 bool FrmVideo::HandleInput(QEvent* event) {
+    // Events of the construction arrive before player_ is set: only input may look at it.
+    if (!IsUserInput(event->type())) return false;
+    if (player_ != nullptr && player_->PlayingFullscreen()) return HandleFullscreenInput(event);
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
@@ -158,6 +177,27 @@ bool FrmVideo::HandleInput(QEvent* event) {
     case QEvent::MouseButtonRelease:
     case QEvent::KeyRelease:  // releases end nothing
         return true;
+    default:
+        return false;
+    }
+}
+
+bool FrmVideo::HandleFullscreenInput(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        player_->StopFullscreenClip();
+        return true;
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape || key == Qt::Key_Space) player_->StopFullscreenClip();
+        return true;
+    }
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::MouseButtonRelease:
+    case QEvent::KeyRelease:
+        return true;  // the driver ignores everything else
     default:
         return false;
     }

@@ -71,6 +71,7 @@ protected:
 
 private:
     bool HandleInput(QEvent* event);
+    bool HandleFullscreenInput(QEvent* event);
     void CoverDesktop();
     QPoint PrimaryOrigin() const;  // the primary screen's corner in this window's coordinates
     void WaitUntilExposed();

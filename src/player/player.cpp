@@ -191,6 +191,15 @@ void Player::MouseMoved() {
     LeaveSaver();
 }
 
+bool Player::PlayingFullscreen() const {
+    return !Stopped() && modeWord_ == kModeWordFullscreen && playState_ == kPlayStatePlaying &&
+           s_.device.Mode() == VideoDevice::kModePlaying;
+}
+
+void Player::StopFullscreenClip() {
+    if (PlayingFullscreen()) s_.device.Stop();
+}
+
 void Player::LeaveSaver() {
     if (Stopped()) return;
     bool cursorShown = false;

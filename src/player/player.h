@@ -69,6 +69,13 @@ public:
     void MouseMoved();                   // the movement test
     void LeaveSaver();
 
+    // Whether a clip now plays in 240-line full screen, where input belongs to the video
+    // driver (with the saver's grab it reaches frmVideo instead of the device's window).
+    bool PlayingFullscreen() const;
+    // The driver's answer to a click, Escape or space in full screen: the clip stops before
+    // its end, which the clip-end handling takes as a request to leave.
+    void StopFullscreenClip();
+
     // The run is ended from outside (a signal): every entry point does nothing from now on.
     void End() { ended_ = true; }
 

@@ -167,6 +167,36 @@ TEST_F(FrmVideoTest, MouseMoveLeavesOnlyAwayFromTheBaseline) {
     EXPECT_TRUE(Closed());
 }
 
+TEST_F(FrmVideoTest, FullScreenInputReachingTheWindowActsAsTheDriverWould) {
+    // With the saver's grab, input meant for the device's full-screen window reaches frmVideo:
+    // only a click, Escape or space stop the clip, and the early stop asks to leave.
+    dir.WriteBytes("win.ini", "[MCIAVI]\nDefaultVideo=240 Line Fullscreen\n");
+    const struct {
+        const char* name;
+        std::function<void(FrmVideo&)> input;
+        bool stops;
+    } cases[] = {
+        {"a letter", [](FrmVideo& w) { QTest::keyPress(w.picVideo, Qt::Key_A); }, false},
+        {"shift", [](FrmVideo& w) { QTest::keyPress(&w, Qt::Key_Shift); }, false},
+        {"escape", [](FrmVideo& w) { QTest::keyPress(w.picVideo, Qt::Key_Escape); }, true},
+        {"space", [](FrmVideo& w) { QTest::keyPress(&w, Qt::Key_Space); }, true},
+        {"click", [](FrmVideo& w) { QTest::mouseClick(&w, Qt::LeftButton, {}, QPoint(5, 5)); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        cursor = FakeCursorDisplay(0);
+        ASSERT_TRUE(StartRun({}, {"/clips/a.avi", "/clips/b.avi"}));
+        ASSERT_TRUE(run->player()->PlayingFullscreen());
+        device->commands.clear();
+        c.input(window());
+        EXPECT_EQ(device->commands.contains(QStringLiteral("Stop")), c.stops);
+        EXPECT_FALSE(Closed()) << "input reached the saver itself";
+        window().Timer2Tick();
+        EXPECT_EQ(Closed(), c.stops);
+        run.reset();
+    }
+}
+
 TEST_F(FrmVideoTest, WindowManagerCloseRequestAsksToLeave) {
     ASSERT_TRUE(StartRun("[PROTECT]\nPW=1\n[PASSWORD]\nPword=x\n"));
     prompt->answers = {PasswordResult::Cancelled};
