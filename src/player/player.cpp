@@ -107,6 +107,10 @@ void Player::PlayNextClip() {
     sequencer_.ChooseNextClip();
     const QString clip = sequencer_.CurrentClip();
     if (!OpenClipOnDevice(s_.device, clip)) {
+        if (GuardsTheDesktop()) {
+            HoldMissingClipMessage();
+            return;
+        }
         Fatal(sequencer_.MissingClipMessage());
         return;
     }
@@ -209,6 +213,7 @@ void Player::LeaveSaver() {
         cursorShown = true;
         if (protectFlag_ == 1 && !AskForPassword(cursorShown)) return;
         if (Stopped()) return;
+        if (!heldMessage_.isEmpty()) ShowStopMessage(heldMessage_);
         s_.device.Close();
         QuitPlayer();
         if (s_.shared.previewFlag == 1) leaveFlag_ = 1;
@@ -272,11 +277,29 @@ void Player::QuitPlayer() {
 }
 
 void Player::Fatal(const QString& message) {
-    quitting_ = true;
     s_.cursor.ShowCursor(true);
+    ShowStopMessage(message);
+    QuitPlayer();
+}
+
+void Player::ShowStopMessage(const QString& message) {
+    quitting_ = true;
     s_.view.ReleaseInputGrab();
     s_.boxes.Show(s_.view.MessageParent(), MessageIcon::Stop, MessageButtons::Ok, kPlayerTitle, message);
-    QuitPlayer();
+}
+
+bool Player::GuardsTheDesktop() const { return protectFlag_ == 1 && s_.shared.previewFlag != 1; }
+
+void Player::HoldMissingClipMessage() {
+    // A protected saver must not end without its password when its clips go missing (a disc
+    // taken out): its message would give the desktop away. The screen stays black behind the
+    // grab, and the message is shown once the password has been given.
+    heldMessage_ = sequencer_.MissingClipMessage();
+    playState_.clear();
+    modeWord_.clear();
+    s_.device.Close();
+    s_.device.SetDisplayWindow(nullptr);
+    s_.view.ShowSaverWindow();
 }
 
 }  // namespace cl

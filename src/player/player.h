@@ -96,6 +96,9 @@ private:
     void FrameSizeChanged(QSize frameSize);  // the device learnt the size only after Open
     void QuitPlayer();
     void Fatal(const QString& message);
+    void ShowStopMessage(const QString& message);  // the grab goes; the run is ending
+    bool GuardsTheDesktop() const;                 // a protected saver run, not a preview
+    void HoldMissingClipMessage();
     // true: leave; false: the saver goes on (restored, or the run ended behind the dialog).
     // Throws when a dialog could not be opened.
     bool AskForPassword(bool& cursorShown);
@@ -112,6 +115,7 @@ private:
     QString modeWord_;
     bool windowLayout_ = false;  // the current clip is shown centred in picVideo
     QString playState_;
+    QString heldMessage_;  // a missing clip's message, held until the password is given
     qint32 clipLength_ = 0;
     int leaveFlag_ = 0;
     int openDialogs_ = 0;    // password dialogs of this player now open

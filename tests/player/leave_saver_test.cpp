@@ -134,14 +134,22 @@ TEST_F(LeaveSaverTest, EarlyStopBehindTheDialogGoesThroughRecovery) {
     ExpectSaverGoesOn();
 }
 
-TEST_F(LeaveSaverTest, RunEndingBehindTheDialogIsNotRestored) {
+TEST_F(LeaveSaverTest, MissingClipBehindTheDialogWaitsForThePassword) {
     StartWithProtection("1");
     device.failingPaths = {kB};
-    prompt.whileOpen = [this] { EndClipAndPoll(); };  // the next clip is missing: M5
+    prompt.whileOpen = [this] { EndClipAndPoll(); };  // the next clip is missing: M5 is held
+    player->LeaveSaver();  // cancelled
+    EXPECT_TRUE(boxes.shown.isEmpty());
+    EXPECT_EQ(view.quits, 0);
+    EXPECT_TRUE(view.log.contains("topmost"));
+    EXPECT_EQ(cursor.Count(), -1);
+
+    prompt.whileOpen = nullptr;
+    prompt.answers = {PasswordResult::Correct};
     player->LeaveSaver();
-    EXPECT_EQ(boxes.shown.size(), 1);
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].text, MessageM5(kB));
     EXPECT_EQ(view.quits, 1);
-    EXPECT_FALSE(view.log.contains("topmost"));
 }
 
 TEST_F(LeaveSaverTest, MovementTestAgainstTheBaseline) {
@@ -198,6 +206,54 @@ TEST(HideCursorForRunTest, CountEndsAtMinusOneFromAnyStart) {
         FakeCursorDisplay cursor(start);
         HideCursorForRun(cursor);
         EXPECT_EQ(cursor.Count(), -1);
+    }
+}
+
+TEST_F(LeaveSaverTest, ProtectedRunHoldsAMissingClipsMessageUntilThePassword) {
+    // The clips' disc is taken out: a protected saver stays black and locked; the message
+    // comes after the password. Without protection the message ends the run at once.
+    StartWithProtection("1");
+    device.failingPaths = {kB};
+    EndClipAndPoll();
+    EXPECT_TRUE(boxes.shown.isEmpty());
+    EXPECT_FALSE(player->Ended());
+    EXPECT_EQ(cursor.Count(), -1);
+    EXPECT_FALSE(view.log.contains("release grab"));
+
+    player->PollPlayback();
+    DeliverQueuedEvents();
+    EXPECT_TRUE(boxes.shown.isEmpty()) << "nothing plays any more";
+
+    prompt.answers = {PasswordResult::Cancelled};
+    player->LeaveSaver();
+    EXPECT_TRUE(boxes.shown.isEmpty());
+    EXPECT_FALSE(player->Ended());
+    EXPECT_EQ(cursor.Count(), -1);
+
+    prompt.answers = {PasswordResult::Correct};
+    player->LeaveSaver();
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].text, MessageM5(kB));
+    EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Cinelume Screen Saver"));
+    EXPECT_EQ(view.quits, 1);
+    EXPECT_EQ(cursor.Count(), 0);
+}
+
+TEST_F(LeaveSaverTest, UnprotectedRunOrPreviewEndsOnAMissingClip) {
+    for (const bool preview : {false, true}) {
+        SCOPED_TRACE(preview ? "preview" : "unprotected");
+        boxes.shown.clear();
+        view.quits = 0;
+        cursor = FakeCursorDisplay(-1);
+        shared.previewFlag = preview ? 1 : 0;
+        StartWithProtection(preview ? "1" : "0");
+        device.failingPaths = {kB};
+        EndClipAndPoll();
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_EQ(boxes.shown[0].text, MessageM5(kB));
+        EXPECT_EQ(view.quits, 1);
+        EXPECT_EQ(cursor.Count(), 0);
+        device.failingPaths.clear();
     }
 }
 
