@@ -1,5 +1,6 @@
 #include "platform/fullscreen_window.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -25,7 +26,7 @@ QRect PrimaryScreenGeometry() {
 FullscreenWindow::FullscreenWindow()
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("videoFullscreenWindow"));
-    setWindowTitle(QStringLiteral("Cinelume"));
+    setWindowTitle(QStringLiteral("Cinelume Video"));
     PaintBlack(this);
     setCursor(Qt::BlankCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -35,6 +36,11 @@ void FullscreenWindow::ShowOverScreen() {
     // Geometry set by hand: without a window manager a full-screen state stays 640 x 480.
     setGeometry(PrimaryScreenGeometry());
     show();
+    // A clip that starts behind an open password dialog must not cover it.
+    if (QWidget* dialog = QApplication::activeModalWidget()) {
+        dialog->raise();
+        return;
+    }
     raise();
     activateWindow();
     setFocus(Qt::OtherFocusReason);
@@ -57,7 +63,7 @@ void FullscreenWindow::mouseDoubleClickEvent(QMouseEvent* event) {
 
 OwnVideoWindow::OwnVideoWindow() : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("videoOwnWindow"));
-    setWindowTitle(QStringLiteral("Cinelume"));
+    setWindowTitle(QStringLiteral("Cinelume Video"));
     PaintBlack(this);
 }
 

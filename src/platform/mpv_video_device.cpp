@@ -257,8 +257,7 @@ void MpvVideoDevice::OnEndReached() {
     if (!open_ || !playing_) return;
     playing_ = false;
     atEnd_ = true;
-    SetPause(true);
-    HideDeviceWindows();
+    SetPause(true);  // the last frame stays on the screen until the next clip
     EndPendingNotify(kNotifySuccessful);
 }
 
@@ -282,11 +281,19 @@ void MpvVideoDevice::SetSilent(bool silent) {
 
 void MpvVideoDevice::SetDisplayWindow(QWidget* window) {
     display_ = window;
-    // The full-screen window keeps the picture until the next play in a window.
-    if (surface_ && !FullscreenShown()) surface_->PlaceInto(window ? window : ownWindow_.get());
+    // The picture stays where it is until the next play: the full-screen window keeps it until
+    // a play in a window, and a window it leaves (nullptr) keeps the last frame, not the black
+    // behind it, until the next clip is placed.
+    if (surface_ && window && !FullscreenShown()) surface_->PlaceInto(window);
 }
 
 void MpvVideoDevice::Open() {
+    OpenFile();
+    // A clip that cannot be played ends the full-screen mode: a message must be seen.
+    if (error_ != 0) HideDeviceWindows();
+}
+
+void MpvVideoDevice::OpenFile() {
     Drain();
     EndPendingNotify(kNotifySuperseded);
     if (open_) Unload();
@@ -420,8 +427,9 @@ void MpvVideoDevice::Stop() {
         // Synchronous: the property is set when this returns, so nothing lands later.
         SetPause(true);
         playing_ = false;
+        // Stopped before its end: the full-screen mode ends, as the driver's did.
+        HideDeviceWindows();
     }
-    HideDeviceWindows();
     EndPendingNotify(kNotifyAborted);
 }
 
@@ -430,7 +438,8 @@ void MpvVideoDevice::Close() {
     error_ = 0;
     EndPendingNotify(kNotifyAborted);
     if (open_) Unload();
-    HideDeviceWindows();
+    // The full-screen window stays up (black, or the last frame) for the next clip, which
+    // saves a black flash and a new mapping per clip; a play in a window hides it.
     ownWindow_->hide();
 }
 

@@ -81,6 +81,7 @@ public:
     bool FullscreenShown() const;
 
 private:
+    void OpenFile();
     enum class LoadState { Idle, Waiting, Loaded, Failed };
 
     bool EnsureCore();

@@ -416,6 +416,20 @@ TEST_F(FullscreenTest, OtherInputDoesNotStopTheClip) {
     EXPECT_EQ(device->Mode(), VideoDevice::kModePlaying);
     ASSERT_TRUE(WaitForEnd());
     EXPECT_EQ(device->Position(), device->Length());
+}
+
+TEST_F(FullscreenTest, TheFullScreenStaysUpBetweenClipsUntilAPlayInAWindowOrAFailedOpen) {
+    // No black flash and no new mapping between two full-screen clips; but a message that
+    // follows a failed open must not be hidden under the full-screen window.
+    StartFullscreen(RedClip());
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_TRUE(device->FullscreenShown()) << "the last frame stays on the screen";
+    device->Stop();
+    device->Close();
+    EXPECT_TRUE(device->FullscreenShown());
+    device->SetFileName(QStringLiteral("/nonexistent/clip.avi"));
+    device->Open();
+    EXPECT_NE(device->Error(), 0);
     EXPECT_FALSE(device->FullscreenShown());
 }
 

@@ -20,7 +20,6 @@
 namespace cl::test {
 namespace {
 
-const QColor kBlack(0, 0, 0);
 const QColor kGreen(0, 200, 0);
 const QRect kVictim(40, 40, 400, 300);  // another program's window, away from the centre
 
@@ -78,10 +77,11 @@ protected:
     }
     bool DialogShown() { return !Dialogs().isEmpty(); }
 
-    // The victim's part of the screen shows the saver's black, not the victim's green.
+    // The victim's part of the screen shows the saver (its black, or a full-screen clip), not
+    // the victim's green.
     bool SaverCoversVictim() {
         const QImage screen = GrabScreen();
-        return !screen.isNull() && Near(screen.pixel(kVictim.center()), kBlack, 40);
+        return !screen.isNull() && !Near(screen.pixel(kVictim.center()), kGreen, 40);
     }
 
     void OpenDialog() {
@@ -227,10 +227,10 @@ TEST_F(GateAttack, SecondSaverStartedMeanwhileQuitsAndTheFirstStaysGuarded) {
     ExpectPasswordEndsTheSaver();
 }
 
-// Open finding: a clip that cannot be opened in the middle of a run (the CD-ROM or the USB
-// stick holding the clips taken out) shows the stop message, and its OK ends a protected saver
-// without the password. Enable this test with the player's fix.
-TEST_F(GateAttack, DISABLED_ClipsVanishingMidRunDoNotEndTheSaverWithoutThePassword) {
+// A clip that cannot be opened in the middle of a run (the CD-ROM or the USB stick holding the
+// clips taken out) must not end a protected saver: the screen stays black and locked, and the
+// stop message comes after the password.
+TEST_F(GateAttack, ClipsVanishingMidRunDoNotEndTheSaverWithoutThePassword) {
     QStringList clips;
     for (const char* name : {"vanish-1.avi", "vanish-2.avi"}) {
         CopyClip(Clip("gate_blue.avi", "blue"), saver.dir.FilePath(QString::fromLatin1(name)));
@@ -245,6 +245,19 @@ TEST_F(GateAttack, DISABLED_ClipsVanishingMidRunDoNotEndTheSaverWithoutThePasswo
     }
     ASSERT_TRUE(saver.Running()) << "the saver ended without the password: " << saver.Output().toStdString();
     EXPECT_TRUE(SaverCoversVictim());
+    EXPECT_TRUE(VisibleWindowsNamed(QStringLiteral("^Cinelume Screen Saver$")).isEmpty())
+        << "the stop message shows before the password";
+
+    if (!DialogShown()) OpenDialog();
+    RunTool(QStringLiteral("xdotool"), {"type", "--delay", "20", "secret"});
+    PressKey(QStringLiteral("Return"));
+    QStringList boxes;
+    ASSERT_TRUE(WaitUntil([&] { return !(boxes = VisibleWindowsNamed(QStringLiteral("^Cinelume Screen Saver$"))).isEmpty(); }))
+        << "no stop message after the password";
+    RunTool(QStringLiteral("xdotool"), {"windowfocus", "--sync", boxes.first()});
+    PressKey(QStringLiteral("Return"));
+    ASSERT_TRUE(saver.WaitForExit(10000));
+    EXPECT_EQ(saver.ExitCode(), 0) << saver.Output().toStdString();
 }
 
 }  // namespace
