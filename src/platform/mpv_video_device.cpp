@@ -131,6 +131,8 @@ bool MpvVideoDevice::CreateCore() {
         {"vo", "gpu"},
         {"opengl-sw", "yes"},  // accept Mesa's software renderer (Xvfb, no GPU)
         {"audio-fallback-to-null", "yes"},
+        // The desktop sound servers and ALSA; SDL's probe adds about 100 ms where none answers.
+        {"ao", "pipewire,pulse,alsa,jack"},
         {"audio-display", "no"},  // cover art is no clip
         {"sub-auto", "no"},
         {"audio-file-auto", "no"},

@@ -222,7 +222,8 @@ TEST_P(BothWindows, ControlsCaptionsAndKeyboardOrder) {
         w = w->nextInFocusChain();
     } while (w != start);
     EXPECT_EQ(order, expected);
-    EXPECT_EQ(QApplication::focusWidget(), start);
+    // The window manager's activation may come a moment after the window shows.
+    EXPECT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == start; })) << QApplication::focusWidget();
 
     // Esc is Cancel: nothing written.
     QTest::keyClick(editor.get(), Qt::Key_Escape);
