@@ -1,6 +1,7 @@
 #include "store/settings.h"
 
 #include <QDir>
+#include <QFile>
 #include <climits>
 #include <cmath>
 #include <utility>
@@ -77,9 +78,14 @@ QString Settings::ReadDefaultVideo() const {
 }
 
 bool Settings::WriteSetting(const QByteArray& section, const QByteArray& key, const QByteArray& value) const {
-    // "cl.ini" holds the password verifier: readable by its owner only.
-    return WritePrivateProfileString(section, key, value, SettingsFilePath(),
-                                     QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // "cl.ini" holds the password verifier: readable by its owner only, also when an older
+    // file was readable by others.
+    constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!WritePrivateProfileString(section, key, value, SettingsFilePath(), kOwnerOnly)) return false;
+    QFile file(SettingsFilePath());
+    if ((file.permissions() & ~(kOwnerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser)) != 0)
+        file.setPermissions(kOwnerOnly);
+    return true;
 }
 
 bool Settings::WriteDriverSetting(const QByteArray& key, const QByteArray& value) const {

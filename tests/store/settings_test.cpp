@@ -117,6 +117,18 @@ TEST(SettingsWriters, ClIniIsCreatedForItsOwnerOnly) {
     EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
+TEST(SettingsWriters, AnOlderClIniReadableByOthersIsNarrowedOnTheNextWrite) {
+    TempModuleDir dir;
+    dir.WriteBytes(QStringLiteral("cl.ini"), "[AUDIO STATUS]\nAUDIO=1\n");
+    const Settings settings(dir.Path());
+    ASSERT_EQ(::chmod(QFile::encodeName(settings.SettingsFilePath()).constData(), 0644), 0);
+    ASSERT_TRUE(settings.WriteSetting("PASSWORD", "Pword", "pbkdf2-sha256$1$00$00"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(settings.SettingsFilePath()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(settings.ReadAudioSetting(), 1);
+}
+
 TEST(SettingsWriters, WrittenValuesReadBack) {
     TempModuleDir dir;
     const Settings settings(dir.Path());
