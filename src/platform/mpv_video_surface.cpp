@@ -59,6 +59,9 @@ MpvVideoSurface::MpvVideoSurface(QWidget* parent) : QWidget(parent) {
     black.setColor(QPalette::Window, Qt::black);
     setPalette(black);
     host_ = parent;
+    // Its X window is not clipped by a host that has none of its own: it must never be larger
+    // than the host, or it covers the controls around it.
+    if (parent) setGeometry(parent->rect());
     winId();  // create the native window now, so the inner window has a parent
 
     inner_ = new DrawableWindow(windowHandle(), this);

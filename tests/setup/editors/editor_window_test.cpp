@@ -489,6 +489,11 @@ TEST_F(EditorWindow, RealDevicePlaysThePreviewInsidePicture1) {
     audio = true;  // the setup window's default
     auto editor = MakeEditor(EditorKind::Main);
     Show(editor.get());
+    // The video's own X window must stay inside the preview area: below it lie the Preview
+    // button and the media bar.
+    auto* surface = editor->findChild<QWidget*>(QStringLiteral("videoSurface"));
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(surface->size(), Child(editor.get(), "Picture1")->size());
     ClickItem(Child<QListWidget>(editor.get(), "File1"), 0);
     auto* cmdCopy = Child<QPushButton>(editor.get(), "cmdCopy");
     QTest::mouseClick(Child<QPushButton>(editor.get(), "cmdPreview"), Qt::LeftButton);
