@@ -9,10 +9,9 @@
 #include <QScreen>
 #include <QThread>
 #include <QWindow>
-#include <cstdlib>
 #include <utility>
-#include <xcb/xcb.h>
 
+#include "platform/pointer_grab.h"
 #include "platform/twips.h"
 #include "player/player.h"
 #include "store/display.h"
@@ -25,34 +24,6 @@ const QString kBackupNotice = QStringLiteral(
 constexpr int kExposeWaitMs = 2000;
 
 QScreen* PrimaryScreen() { return QGuiApplication::primaryScreen(); }
-
-// Qt's pointer grab goes through XInput 2 and reports success even when another client holds
-// the pointer. A core grab tells whether it is free; Qt's grab then replaces it (same client),
-// so that Qt keeps routing pointer events as usual.
-bool GrabPointer(QWindow* window) {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr) {
-        const uint16_t mask = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
-                              XCB_EVENT_MASK_POINTER_MOTION;
-        const xcb_grab_pointer_cookie_t cookie =
-            xcb_grab_pointer(connection, false, static_cast<xcb_window_t>(window->winId()), mask,
-                             XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME);
-        xcb_grab_pointer_reply_t* reply = xcb_grab_pointer_reply(connection, cookie, nullptr);
-        const bool free = reply != nullptr && reply->status == XCB_GRAB_STATUS_SUCCESS;
-        std::free(reply);
-        if (!free) return false;
-    }
-    return window->setMouseGrabEnabled(true);
-}
-
-void UngrabPointer(QWindow* window) {
-    window->setMouseGrabEnabled(false);
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr) {
-        xcb_ungrab_pointer(connection, XCB_CURRENT_TIME);
-        xcb_flush(connection);
-    }
-}
 
 void PaintBlack(QWidget* widget) {
     QPalette palette = widget->palette();
