@@ -7,7 +7,7 @@ build_packages=(cmake g++ make pkg-config qt6-base-dev libmpv-dev libssl-dev lib
                 libgl1-mesa-dri libglx-mesa0 fonts-liberation)
 run_packages=(ffmpeg)
 test_packages=(libgtest-dev xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick
-               openbox xss-lock desktop-file-utils groff-base
+               openbox xss-lock dbus-daemon desktop-file-utils groff-base
                xserver-xorg-core xserver-xorg-video-dummy clang libclang-rt-14-dev mpv libxext-dev)
 
 wanted=("${build_packages[@]}" "${run_packages[@]}")
