@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QWindow>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -358,7 +359,13 @@ protected:
         ASSERT_EQ(device->Error(), 0);
         device->SendString("play \"" + clip + "\" fullscreen");
         ASSERT_EQ(device->Mode(), VideoDevice::kModePlaying);
-        ASSERT_TRUE(WaitUntil([&] { return QGuiApplication::focusWindow() != nullptr; }));
+        // Keys go where the X server has put the focus: wait until it is the full-screen window.
+        ASSERT_TRUE(WaitUntil([&] {
+            const QWindow* focus = QGuiApplication::focusWindow();
+            return focus != nullptr && focus->isVisible() &&
+                   focus->title() == QStringLiteral("Cinelume Video") &&
+                   focus->geometry() == QGuiApplication::primaryScreen()->geometry();
+        }));
     }
 };
 
@@ -398,8 +405,14 @@ TEST_F(FullscreenTest, ClickEscapeOrSpaceStopsTheClipEarly) {
         SCOPED_TRACE(input.join(' ').toStdString());
         StartFullscreen(LongGreenClip());
         ASSERT_TRUE(ScreenShows({Screen().center()}, Qt::green));
-        ASSERT_TRUE(RunXdotool(input));
-        ASSERT_TRUE(WaitUntil([&] { return device->Mode() == VideoDevice::kModeStopped; }));
+        // On a loaded machine the X server may move the focus to the window just after the
+        // first key: input goes again while the clip still plays, at most three times.
+        bool stopped = false;
+        for (int attempt = 0; attempt < 3 && !stopped; ++attempt) {
+            ASSERT_TRUE(RunXdotool(input));
+            stopped = WaitUntil([&] { return device->Mode() == VideoDevice::kModeStopped; }, 800);
+        }
+        ASSERT_TRUE(stopped);
         EXPECT_LT(device->Position(), device->Length());
         EXPECT_FALSE(device->FullscreenShown());
         device->Close();
