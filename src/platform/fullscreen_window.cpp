@@ -48,16 +48,19 @@ void FullscreenWindow::ShowOverScreen() {
 
 void FullscreenWindow::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Space) emit StopRequested();
+    emit Input();
     event->accept();
 }
 
 void FullscreenWindow::mousePressEvent(QMouseEvent* event) {
     emit StopRequested();
+    emit Input();
     event->accept();
 }
 
 void FullscreenWindow::mouseDoubleClickEvent(QMouseEvent* event) {
     emit StopRequested();
+    emit Input();
     event->accept();
 }
 

@@ -17,6 +17,9 @@ public:
 
 signals:
     void StopRequested();
+    // Any key press or click, the stop inputs included: between two clips the window stays up
+    // and input on it belongs to the screen under it.
+    void Input();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -67,6 +67,12 @@ MpvVideoDevice::MpvVideoDevice(QObject* parent) : VideoDevice(parent) {
     connect(fullscreen_.get(), &FullscreenWindow::StopRequested, this, [this] {
         if (playing_) Stop();
     });
+    // Between two clips the full screen keeps the last frame; input then is the screen's own.
+    connect(fullscreen_.get(), &FullscreenWindow::Input, this, [this] {
+        if (playing_) return;
+        HideDeviceWindows();  // what the input opens (a password dialog) must be seen
+        emit InputBetweenClips();
+    });
     if (QCoreApplication* app = QCoreApplication::instance()) {
         connect(app, &QCoreApplication::aboutToQuit, this, [this] {
             quitting_ = true;

@@ -62,6 +62,9 @@ public:
 
 signals:
     void Done(int notifyCode);
+    // A key press or click on a window of the device's own while no clip plays in it (the
+    // full-screen window keeps the last frame between clips): input for the screen under it.
+    void InputBetweenClips();
     // The open clip's frame size became known or changed after Open returned (some files
     // tell it only with the first decoded frame); a window layout may be redone.
     void FrameSizeChanged(QSize frameSize);

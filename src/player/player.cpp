@@ -66,6 +66,7 @@ Player::Player(PlayerServices services) : s_(services), sequencer_(s_.playlists,
                      [this](int code) { HandleClipEnd(code); }, Qt::QueuedConnection);
     QObject::connect(&s_.device, &VideoDevice::FrameSizeChanged, &context_,
                      [this](QSize frameSize) { FrameSizeChanged(frameSize); });
+    QObject::connect(&s_.device, &VideoDevice::InputBetweenClips, &context_, [this] { LeaveSaver(); });
 }
 
 bool Player::Start() {

@@ -446,6 +446,17 @@ TEST_F(FullscreenTest, TheFullScreenStaysUpBetweenClipsUntilAPlayInAWindowOrAFai
     EXPECT_FALSE(device->FullscreenShown());
 }
 
+TEST_F(FullscreenTest, AKeyBetweenClipsIsInputForTheScreenUnderTheFullScreen) {
+    int inputs = 0;
+    QObject::connect(device.get(), &VideoDevice::InputBetweenClips, device.get(), [&] { ++inputs; });
+    StartFullscreen(RedClip());
+    ASSERT_TRUE(WaitForEnd());
+    ASSERT_TRUE(device->FullscreenShown());
+    ASSERT_TRUE(RunXdotool({"key", "a"}));
+    ASSERT_TRUE(WaitUntil([&] { return inputs == 1; }));
+    EXPECT_FALSE(device->FullscreenShown());
+}
+
 TEST_F(MpvVideoDeviceTest, SoundOnOrSilentBothPlayTheClip) {
     const QString clip =
         MakeClip({.name = "tone_176x144.avi", .width = 176, .height = 144, .color = "yellow", .audio = true});

@@ -257,5 +257,12 @@ TEST_F(LeaveSaverTest, UnprotectedRunOrPreviewEndsOnAMissingClip) {
     }
 }
 
+TEST_F(LeaveSaverTest, InputOnTheDevicesWindowBetweenClipsAsksToLeave) {
+    StartWithProtection("0", "240 Line Fullscreen");
+    emit device.InputBetweenClips();
+    EXPECT_EQ(view.quits, 1);
+    EXPECT_EQ(cursor.Count(), 0);
+}
+
 }  // namespace
 }  // namespace cl::test
