@@ -124,10 +124,13 @@ FrmSetup::FrmSetup(SetupServices services, QWidget* parent)
     layout->setSpacing(0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     BuildMenu();
-    // The design's area lies under the menu bar.
+    // The design's area lies under the menu bar. Its height of 6405 twips counted the caption
+    // and the menu bar as well (about 700 twips): without them the window ends a little below
+    // its lowest control, as designed, instead of leaving an empty band under Exit.
+    constexpr double kCaptionAndMenuTwips = 700;
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
-    client->setFixedSize(TwipsSize(7485, 6405));
+    client->setFixedSize(TwipsSize(7485, 6405 - kCaptionAndMenuTwips));
     layout->addWidget(client);
     BuildControls(client);
     SetFocusOrder();
