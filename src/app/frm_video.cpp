@@ -13,6 +13,7 @@
 
 #include "platform/pointer_grab.h"
 #include "platform/twips.h"
+#include "platform/window_look.h"
 #include "player/player.h"
 #include "store/display.h"
 
@@ -24,13 +25,6 @@ const QString kBackupNotice = QStringLiteral(
 constexpr int kExposeWaitMs = 2000;
 
 QScreen* PrimaryScreen() { return QGuiApplication::primaryScreen(); }
-
-void PaintBlack(QWidget* widget) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, Qt::black);
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
-}
 
 QLabel* MakeBackupNotice(QWidget* parent) {
     auto* label = new QLabel(kBackupNotice, parent);

@@ -6,15 +6,10 @@
 #include <QMouseEvent>
 #include <QScreen>
 
+#include "platform/window_look.h"
+
 namespace cl {
 namespace {
-
-void PaintBlack(QWidget* widget) {
-    widget->setAutoFillBackground(true);
-    QPalette black = widget->palette();
-    black.setColor(QPalette::Window, Qt::black);
-    widget->setPalette(black);
-}
 
 QRect PrimaryScreenGeometry() {
     QScreen* screen = QGuiApplication::primaryScreen();

@@ -11,14 +11,14 @@
 #include <QToolButton>
 
 #include "platform/twips.h"
+#include "platform/window_look.h"
 #include "setup/editor_widgets.h"
 
 namespace cl {
 namespace {
 
 void Place(QWidget* widget, const char* name, double left, double top, double width, double height) {
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(TwipsRect(left, top, width, height));
+    PlaceControl(widget, QLatin1String(name), TwipsRect(left, top, width, height));
 }
 
 QLabel* Label(QWidget* parent, const char* name, const QString& text, double l, double t, double w, double h) {

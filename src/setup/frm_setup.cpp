@@ -14,6 +14,7 @@
 
 #include "password/frm_password.h"
 #include "platform/twips.h"
+#include "platform/window_look.h"
 #include "setup/frm_about.h"
 #include "setup/frm_help.h"
 #include "setup/frm_playlist_editor.h"
@@ -70,13 +71,6 @@ QLabel* MakeTitleLabel(QWidget* parent, const QString& name, const QRect& rect, 
     label->setAttribute(Qt::WA_TranslucentBackground);
     label->setAutoFillBackground(false);
     return label;
-}
-
-template <typename Control>
-Control* Place(Control* control, const QString& name, const QRect& rect) {
-    control->setObjectName(name);
-    control->setGeometry(rect);
-    return control;
 }
 
 }  // namespace
@@ -184,29 +178,29 @@ void FrmSetup::BuildControls(QWidget* client) {
     lblScreenSaver_ = MakeTitleLabel(client, QStringLiteral("lblScreenSaver"), TwipsRect(0, 840, 7470, 375),
                                      QStringLiteral("THE  VIDEO SCREEN SAVER "), 12);
 
-    cmdMainLibrary_ = Place(new QPushButton(QStringLiteral("Select Videos for &Main Video Playlists"), client),
+    cmdMainLibrary_ = PlaceControl(new QPushButton(QStringLiteral("Select Videos for &Main Video Playlists"), client),
                             QStringLiteral("cmdMainLibrary"), TwipsRect(1050, 1575, 5370, 405));
-    cmdBackupLibrary_ = Place(new QPushButton(QStringLiteral("Select Videos for &Backup Video Playlist"), client),
+    cmdBackupLibrary_ = PlaceControl(new QPushButton(QStringLiteral("Select Videos for &Backup Video Playlist"), client),
                               QStringLiteral("cmdBackupLibrary"), TwipsRect(1050, 2205, 5370, 405));
 
-    auto* frame = Place(new QGroupBox(QStringLiteral("Options"), client), QStringLiteral("FrameOptions"),
+    auto* frame = PlaceControl(new QGroupBox(QStringLiteral("Options"), client), QStringLiteral("FrameOptions"),
                         TwipsRect(210, 2730, 7080, 1365));
-    chkAudio_ = Place(new QCheckBox(QStringLiteral("Audio"), frame), QStringLiteral("chkAudio"),
+    chkAudio_ = PlaceControl(new QCheckBox(QStringLiteral("Audio"), frame), QStringLiteral("chkAudio"),
                       TwipsRect(210, 265, 855, 315));
-    auto* label1 = Place(new QLabel(QStringLiteral("  Video Size  "), frame), QStringLiteral("Label1"),
+    auto* label1 = PlaceControl(new QLabel(QStringLiteral("  Video Size  "), frame), QStringLiteral("Label1"),
                          TwipsRect(2940, 150, 1590, 255));
     label1->setFont(MsSansSerif(8.25));
-    optDisplay0_ = Place(new QRadioButton(QStringLiteral("Window"), frame), QStringLiteral("optDisplay_0"),
+    optDisplay0_ = PlaceControl(new QRadioButton(QStringLiteral("Window"), frame), QStringLiteral("optDisplay_0"),
                          TwipsRect(2940, 400, 1065, 225));
-    optDisplay1_ = Place(new QRadioButton(QStringLiteral("Full Screen"), frame), QStringLiteral("optDisplay_1"),
+    optDisplay1_ = PlaceControl(new QRadioButton(QStringLiteral("Full Screen"), frame), QStringLiteral("optDisplay_1"),
                          TwipsRect(2940, 630, 1605, 285));
-    chkPassword_ = Place(new QCheckBox(QStringLiteral("Password Protect"), frame), QStringLiteral("chkPassword"),
+    chkPassword_ = PlaceControl(new QCheckBox(QStringLiteral("Password Protect"), frame), QStringLiteral("chkPassword"),
                          TwipsRect(5130, 190, 1800, 255));
-    cmdPassword_ = Place(new QPushButton(QStringLiteral("Set &Password"), frame), QStringLiteral("cmdPassword"),
+    cmdPassword_ = PlaceControl(new QPushButton(QStringLiteral("Set &Password"), frame), QStringLiteral("cmdPassword"),
                          TwipsRect(5145, 495, 1695, 390));
 
     // Lies on the window over the lower left of the frame, drawn above it.
-    chkRandom_ = Place(new QCheckBox(QStringLiteral("Randomize Videos"), client), QStringLiteral("chkRandom"),
+    chkRandom_ = PlaceControl(new QCheckBox(QStringLiteral("Randomize Videos"), client), QStringLiteral("chkRandom"),
                        TwipsRect(420, 3465, 1905, 315));
     chkRandom_->raise();
 
@@ -214,9 +208,9 @@ void FrmSetup::BuildControls(QWidget* client) {
                                 QPixmap(QStringLiteral(":/cinelume/quellmark_logo.png")));
     logo->setEnabled(false);
 
-    cmdPreview0_ = Place(new QPushButton(QStringLiteral("Pre&view"), client), QStringLiteral("cmdPreview_0"),
+    cmdPreview0_ = PlaceControl(new QPushButton(QStringLiteral("Pre&view"), client), QStringLiteral("cmdPreview_0"),
                          TwipsRect(5040, 4590, 1905, 390));
-    cmdExitSetup_ = Place(new QPushButton(QStringLiteral("E&xit"), client), QStringLiteral("cmdExitSetup"),
+    cmdExitSetup_ = PlaceControl(new QPushButton(QStringLiteral("E&xit"), client), QStringLiteral("cmdExitSetup"),
                           TwipsRect(630, 4635, 1905, 750));
 
     connect(cmdMainLibrary_, &QPushButton::clicked, this, &FrmSetup::cmdMainLibrary_Click);
