@@ -45,8 +45,14 @@ protected:
         ASSERT_TRUE(x.Ok());
         ASSERT_TRUE(x.WindowManagerRunning()) << "no window manager";
         MovePointer(1000, 700);
+        // A window mapped while openbox is still starting can stay unmanaged: map it again.
+        auto victimShown = [&] { return !VisibleWindowsNamed(QStringLiteral("^victim-window$")).isEmpty(); };
         victim.show();
-        ASSERT_TRUE(WaitUntil([&] { return !VisibleWindowsNamed(QStringLiteral("^victim-window$")).isEmpty(); }));
+        if (!WaitUntil(victimShown, 3000)) {
+            victim.hide();
+            victim.show();
+        }
+        ASSERT_TRUE(WaitUntil(victimShown));
         victimId = VisibleWindowsNamed(QStringLiteral("^victim-window$")).value(0);
     }
 
