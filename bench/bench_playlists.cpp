@@ -37,8 +37,9 @@ int main(int argc, char** argv) {
         const QList<QByteArray> entries = MakeEntries(count);
         const QString name = QStringLiteral("p%1.dat").arg(count);
         const double save = MedianMs(kRuns, [&] { files.SavePlaylistFile(name, entries); });
-        const double load = MedianMs(kRuns, [&] { files.LoadPlaylistFile(name); });
-        if (files.PlaylistCount() != count) std::printf("error loaded %d of %d records\n", files.PlaylistCount(), count);
+        qsizetype loadedCount = 0;
+        const double load = MedianMs(kRuns, [&] { loadedCount = files.ReadPlaylist(name).records.size(); });
+        if (loadedCount != count) std::printf("error loaded %d of %d records\n", static_cast<int>(loadedCount), count);
         const std::string size = std::to_string(count) + " records";
         Row("playlist load, " + size, Format(load, 2) + " ms", {}, {},
             count == full ? "< 20 ms" : "", count == full ? Verdict(load < kLoadGoalMs) : "");

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/pointer_grab.h"
+#include "platform/qt_window_handle.h"
 #include "platform/twips.h"
 #include "platform/window_look.h"
 #include "player/player.h"
@@ -66,13 +67,12 @@ QTimer* MakeTimer(const QString& name, int interval, QObject* parent) {
 
 }  // namespace
 
-FrmVideo::FrmVideo(SharedState& shared, QWidget* parent)
+FrmVideo::FrmVideo(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       picVideo(new QWidget(this)),
       LblSwitchToBackup(MakeBackupNotice(this)),
       Timer1(MakeTimer(QStringLiteral("Timer1"), kTimer1Interval, this)),
-      Timer2(MakeTimer(QStringLiteral("Timer2"), kTimer2Interval, this)),
-      shared_(shared) {
+      Timer2(MakeTimer(QStringLiteral("Timer2"), kTimer2Interval, this)) {
     setObjectName(QStringLiteral("frmVideo"));
     PaintBlack(this);
     setMouseTracking(true);
@@ -193,7 +193,7 @@ void FrmVideo::CloseWindow() {
     closing_ = true;
     Timer1->stop();
     Timer2->stop();
-    DropGrab();
+    ReleaseInputGrab();
     if (beforeClose_) std::exchange(beforeClose_, {})();
     close();
     emit Closed();
@@ -308,15 +308,8 @@ void FrmVideo::DropGrab() {
 
 void FrmVideo::Yield() { QCoreApplication::processEvents(); }
 
-void FrmVideo::QuitPlayer() {
-    Timer1->stop();
-    Timer2->stop();
-    ReleaseInputGrab();
-    if (shared_.previewFlag == 1 || !endProgram_) {
-        CloseWindow();
-        return;
-    }
-    endProgram_();
-}
+WindowHandle* FrmVideo::DisplayArea() { return HandleOf(picVideo); }
+
+WindowHandle* FrmVideo::MessageParent() { return HandleOf(this); }
 
 }  // namespace cl

@@ -1,7 +1,8 @@
 #pragma once
 // The player window frmVideo: a black, frameless, stays-on-top window over the whole virtual
 // desktop, holding the video area picVideo, the backup notice and the two timers. It turns
-// its input and timer ticks into calls on the Player and does what the Player asks of it.
+// its input and timer ticks into calls on the Player and does what the Player asks of it. It
+// never ends a run itself: the run that owns it closes it (CloseWindow).
 
 #include <QTimer>
 #include <QWidget>
@@ -14,7 +15,6 @@ class QLabel;
 namespace cl {
 
 class Player;
-struct SharedState;
 
 class FrmVideo : public QWidget, public PlayerView {
     Q_OBJECT
@@ -23,12 +23,10 @@ public:
     static constexpr int kTimer2Interval = 500;    // the playback poll
     static constexpr int kGrabRetryInterval = 250;
 
-    explicit FrmVideo(SharedState& shared, QWidget* parent = nullptr);
+    explicit FrmVideo(QWidget* parent = nullptr);
     ~FrmVideo() override;
 
     void SetPlayer(Player* player) { player_ = player; }
-    // What QuitPlayer does outside a preview: close the device and end the program.
-    void SetEndProgram(std::function<void()> endProgram) { endProgram_ = std::move(endProgram); }
 
     // Runs once, just before the window closes (the device ends there).
     void SetBeforeClose(std::function<void()> beforeClose) { beforeClose_ = std::move(beforeClose); }
@@ -49,7 +47,7 @@ public:
     void SetBackupNoticeVisible(bool visible) override;
     void SetBackupTimerEnabled(bool enabled) override;
     void ShowSaverWindow() override;
-    QWidget* DisplayArea() override { return picVideo; }
+    WindowHandle* DisplayArea() override;
     void PlaceDisplayArea(const QRect& pixels) override;
     QSize ScreenSizePixels() const override;
     void SetInputEnabled(bool enabled) override;
@@ -57,9 +55,8 @@ public:
     void MakeSystemModal() override;
     void HoldInputGrab() override;
     void ReleaseInputGrab() override;
-    QWidget* MessageParent() override { return this; }
+    WindowHandle* MessageParent() override;
     void Yield() override;
-    void QuitPlayer() override;
 
 signals:
     void Closed();
@@ -78,9 +75,7 @@ private:
     void TryGrab();
     void DropGrab();
 
-    SharedState& shared_;
     Player* player_ = nullptr;
-    std::function<void()> endProgram_;
     std::function<void()> beforeClose_;
     QTimer grabRetry_;
     QRect desktop_;

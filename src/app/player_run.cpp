@@ -16,21 +16,23 @@ PlayerRun::PlayerRun(RunServices services, DeviceFactory makeDevice, PromptFacto
     : s_(services),
       makeDevice_(std::move(makeDevice)),
       makePrompt_(std::move(makePrompt)),
-      playlists_(s_.settings.ModuleDir()),
-      window_(std::make_unique<FrmVideo>(s_.shared)) {
+      window_(std::make_unique<FrmVideo>()) {
     QObject::connect(window_.get(), &FrmVideo::Closed, window_.get(), [this] { closed_ = true; });
-    window_->SetEndProgram([this] { EndProgram(); });
     // libmpv's core must end while the X windows it draws into are still mapped: hiding them
     // under it makes its shutdown fail on a window that is gone.
-    window_->SetBeforeClose([this] { device_.reset(); });
+    window_->SetBeforeClose([this] {
+        if (player_) player_->End();
+        device_.reset();
+    });
     if (makeDevice_) device_ = makeDevice_();
 }
 
 PlayerRun::~PlayerRun() {
     window_->SetPlayer(nullptr);
+    if (player_) player_->End();
+    device_.reset();
     player_.reset();
     prompt_.reset();
-    device_.reset();
     window_.reset();
 }
 
@@ -45,12 +47,20 @@ bool PlayerRun::Start() {
     // A preview is modal over the setup window that opened it.
     if (s_.shared.previewFlag == 1) window_->setWindowModality(Qt::ApplicationModal);
     prompt_ = makePrompt_(*window_);
-    player_ = std::make_unique<Player>(PlayerServices{s_.settings, playlists_, *device_, *window_, s_.boxes,
-                                                      s_.cursor, s_.shared, *prompt_});
+    player_ = std::make_unique<Player>(PlayerServices{s_.settings, s_.playlists, *device_, *window_, s_.boxes,
+                                                      s_.cursor, s_.shared, *prompt_, [this] { QuitPlayer(); }});
     window_->SetPlayer(player_.get());
     if (!player_->Start()) return false;
     window_->ShowSaverWindow();
     return !player_->Ended();
+}
+
+void PlayerRun::QuitPlayer() {
+    if (s_.shared.previewFlag == 1) {
+        CloseWindow();
+        return;
+    }
+    EndProgram();
 }
 
 void PlayerRun::WaitUntilClosed() {
@@ -63,9 +73,7 @@ void PlayerRun::WaitUntilClosed() {
 void PlayerRun::CloseWindow() { window_->CloseWindow(); }
 
 void PlayerRun::EndProgram() {
-    if (player_) player_->End();  // nothing may touch the device after this
-    if (device_) device_->Close();
-    window_->CloseWindow();  // ends the device first
+    window_->CloseWindow();  // the player stops and the device ends first
     // Leaves every event loop; the windows go when the start-up object does.
     QCoreApplication::exit(0);
 }

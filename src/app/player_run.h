@@ -1,6 +1,13 @@
 #pragma once
 // One run of the player window: frmVideo with its device, password prompt and Player, in a
 // saver run or in the setup window's preview.
+//
+// Lifetimes. The run owns frmVideo, the device, the prompt and the Player. libmpv draws into
+// X windows of frmVideo, and its core must end while they still exist: the device is
+// destroyed just before frmVideo closes (its before-close hook), and the Player is told that
+// the run has ended before that, so it never touches the device again. QuitPlayer is decided
+// here alone: in a preview it closes frmVideo and the setup window goes on; in a saver run it
+// ends the program.
 
 #include <functional>
 #include <memory>
@@ -20,6 +27,7 @@ struct SharedState;
 
 struct RunServices {
     Settings& settings;
+    PlaylistFiles& playlists;
     MessageBoxes& boxes;
     CursorDisplay& cursor;
     SharedState& shared;
@@ -39,25 +47,26 @@ public:
     PlayerRun& operator=(const PlayerRun&) = delete;
 
     void TakeBaselineAndHideCursor();  // start-up steps 1 and 2
-    // Steps 5 to 13; frmVideo is on the screen when the first clip has started. False when the
-    // run ended through QuitPlayer meanwhile.
+    // Chooses the playlist and starts the first clip; frmVideo is on the screen when the first
+    // clip has started. False when the run ended through QuitPlayer meanwhile.
     bool Start();
     // A preview: runs events until QuitPlayer has closed frmVideo.
     void WaitUntilClosed();
+    // Closes frmVideo (and with it the device) without ending the program.
     void CloseWindow();
-    // What QuitPlayer does outside a preview: closes the device and frmVideo and leaves every
-    // event loop. The device is destroyed whenever frmVideo closes: the Player never touches
-    // it after QuitPlayer.
+    // Ends the run and the program: the player stops, frmVideo and the device go, and every
+    // event loop is left.
     void EndProgram();
 
     FrmVideo& window() { return *window_; }
     Player* player() { return player_.get(); }
 
 private:
+    void QuitPlayer();
+
     RunServices s_;
     DeviceFactory makeDevice_;
     PromptFactory makePrompt_;
-    PlaylistFiles playlists_;
     std::unique_ptr<FrmVideo> window_;
     std::unique_ptr<VideoDevice> device_;
     std::unique_ptr<PasswordPrompt> prompt_;

@@ -19,7 +19,7 @@ Startup::Startup(RunMode mode, const QString& moduleDir)
 
 Startup::~Startup() { run_.reset(); }
 
-RunServices Startup::Services() { return RunServices{settings_, boxes_, cursor_, shared_}; }
+RunServices Startup::Services() { return RunServices{settings_, playlists_, boxes_, cursor_, shared_}; }
 
 std::unique_ptr<PlayerRun> Startup::MakeRun(bool withDevice) {
     PromptFactory makePrompt = [this](FrmVideo& window) -> std::unique_ptr<PasswordPrompt> {

@@ -7,7 +7,7 @@
 // call (a second request to leave behind the open dialog) opens nothing and fails. Any
 // exception inside is a failure, never a result.
 
-#include "player/player_view.h"
+#include "password/password_prompt.h"
 
 class QWidget;
 

@@ -14,7 +14,7 @@
 #include <QByteArray>
 #include <QDialog>
 
-#include "player/player_view.h"
+#include "password/password_prompt.h"
 
 class QLabel;
 class QLineEdit;

@@ -7,6 +7,7 @@
 
 #include "password/password_field.h"
 #include "platform/message_boxes.h"
+#include "platform/qt_window_handle.h"
 #include "platform/twips.h"
 #include "store/settings.h"
 
@@ -128,7 +129,7 @@ void FrmPassword::cmdOK_Click() {
         rules_.Ok(txtOld->text(), txtNew->text(), txtRetype->text());
     switch (outcome.step) {
     case ChangePasswordStep::WrongOldPassword:
-        boxes_.Show(this, MessageIcon::Stop, MessageButtons::Ok, kTitle, kWrongOldText);
+        boxes_.Show(HandleOf(this), MessageIcon::Stop, MessageButtons::Ok, kTitle, kWrongOldText);
         txtNew->clear();
         txtRetype->clear();
         ApplyEnables();
@@ -136,13 +137,13 @@ void FrmPassword::cmdOK_Click() {
         txtOld->selectAll();
         return;
     case ChangePasswordStep::NewPasswordsDiffer:
-        boxes_.Show(this, MessageIcon::Stop, MessageButtons::Ok, kTitle, kMismatchText);
+        boxes_.Show(HandleOf(this), MessageIcon::Stop, MessageButtons::Ok, kTitle, kMismatchText);
         txtNew->clear();
         txtRetype->clear();
         txtNew->setFocus(Qt::OtherFocusReason);
         return;
     case ChangePasswordStep::CannotMakeVerifier:
-        boxes_.Show(this, MessageIcon::Stop, MessageButtons::Ok, kTitle, kNoVerifierText);
+        boxes_.Show(HandleOf(this), MessageIcon::Stop, MessageButtons::Ok, kTitle, kNoVerifierText);
         return;
     case ChangePasswordStep::Store:
         // A failed write keeps the old value and is not reported, like every settings write.

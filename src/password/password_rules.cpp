@@ -2,17 +2,11 @@
 
 #include "store/password_verifier.h"
 #include "store/settings.h"
+#include "store/text.h"
 
 namespace cl {
 
-QString UpperCasePasswordText(const QString& text) {
-    QString upper = text;
-    for (QChar& c : upper) {
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            c = QChar(c.unicode() - ('a' - 'A'));
-    }
-    return upper;
-}
+QString UpperCasePasswordText(const QString& text) { return UpperAsciiLetters(text); }
 
 PasswordResult AnswerEnteredPassword(const QString& typed, const QByteArray& stored,
                                      const Settings& settings) {

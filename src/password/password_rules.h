@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "player/player_view.h"
+#include "password/password_prompt.h"
 
 namespace cl {
 

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-class QWidget;
+#include "platform/window_handle.h"
 
 namespace cl {
 
@@ -17,7 +17,7 @@ public:
     virtual ~MessageBoxes() = default;
     // Modal over parent (nullptr: application-modal). "\r\n", "\n\r", "\r" and "\n" show as
     // line breaks.
-    virtual MessageAnswer Show(QWidget* parent, MessageIcon icon, MessageButtons buttons,
+    virtual MessageAnswer Show(WindowHandle* parent, MessageIcon icon, MessageButtons buttons,
                                const QString& title, const QString& text) = 0;
     virtual void Beep() = 0;
 };

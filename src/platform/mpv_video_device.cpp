@@ -12,6 +12,7 @@
 
 #include "platform/fullscreen_window.h"
 #include "platform/mpv_video_surface.h"
+#include "platform/qt_window_handle.h"
 
 namespace cl {
 namespace {
@@ -34,29 +35,6 @@ int ErrorForLoadFailure(int mpvError) {
     default:
         return MpvVideoDevice::kErrorInvalidFile;
     }
-}
-
-// "play NAME MODE": NAME quoted (blanks allowed) or a single word; MODE may be empty.
-bool ParsePlayCommand(const QString& command, QString* name, QString* mode) {
-    QString rest = command;
-    const QString word = rest.section(QLatin1Char(' '), 0, 0);
-    if (word.compare(QLatin1String("play"), Qt::CaseInsensitive) != 0) return false;
-    rest = rest.mid(word.size());
-    while (rest.startsWith(QLatin1Char(' '))) rest.remove(0, 1);
-    if (rest.startsWith(QLatin1Char('"'))) {
-        const qsizetype close = rest.indexOf(QLatin1Char('"'), 1);
-        if (close < 0) return false;
-        *name = rest.mid(1, close - 1);
-        rest = rest.mid(close + 1);
-        if (!rest.isEmpty() && !rest.startsWith(QLatin1Char(' '))) return false;
-    } else {
-        const qsizetype blank = rest.indexOf(QLatin1Char(' '));
-        *name = blank < 0 ? rest : rest.left(blank);
-        rest = blank < 0 ? QString() : rest.mid(blank);
-    }
-    *mode = rest.trimmed().toLower();
-    return !name->isEmpty() && (mode->isEmpty() || *mode == QLatin1String("window") ||
-                                *mode == QLatin1String("fullscreen"));
 }
 
 }  // namespace
@@ -145,6 +123,12 @@ bool MpvVideoDevice::CreateCore() {
         {"resume-playback", "no"},
         {"save-position-on-quit", "no"},
         {"pause", "yes"},
+        // A clip plays what its file holds: no playlist, EDL or HLS text in a file named like
+        // a clip may make libmpv open other files or the network.
+        {"access-references", "no"},
+        {"ordered-chapters", "no"},
+        {"load-unsafe-playlists", "no"},
+        {"demuxer-lavf-o", "protocol_whitelist=[file]"},
     };
     for (const auto& option : kOptions) mpv_set_option_string(ctx_, option[0], option[1]);
     int64_t wid = surface_->DrawableId();
@@ -287,7 +271,8 @@ void MpvVideoDevice::SetSilent(bool silent) {
     }
 }
 
-void MpvVideoDevice::SetDisplayWindow(QWidget* window) {
+void MpvVideoDevice::SetDisplayWindow(WindowHandle* handle) {
+    QWidget* window = WidgetOf(handle);
     display_ = window;
     // The picture stays where it is until the next play: the full-screen window keeps it until
     // a play in a window, and a window it leaves (nullptr) keeps the last frame, not the black
@@ -295,47 +280,32 @@ void MpvVideoDevice::SetDisplayWindow(QWidget* window) {
     if (surface_ && window && !FullscreenShown()) surface_->PlaceInto(window);
 }
 
-void MpvVideoDevice::Open() {
-    OpenFile();
+int MpvVideoDevice::Open(const QString& path) {
+    const int error = OpenFile(path);
     // A clip that cannot be played ends the full-screen mode: a message must be seen.
-    if (error_ != 0) HideDeviceWindows();
+    if (error != 0) HideDeviceWindows();
+    return error;
 }
 
-void MpvVideoDevice::OpenFile() {
+int MpvVideoDevice::OpenFile(const QString& fileName) {
     Drain();
     EndPendingNotify(kNotifySuperseded);
     if (open_) Unload();
-    error_ = 0;
-    if (!EnsureCore()) {
-        error_ = kErrorInternal;
-        return;
-    }
-    if (fileName_.isEmpty()) {
-        error_ = kErrorFilenameRequired;
-        return;
-    }
-    const QFileInfo info(fileName_);
-    if (!info.exists()) {
-        error_ = kErrorFileNotFound;
-        return;
-    }
-    if (!info.isFile()) {
-        error_ = kErrorInvalidFile;
-        return;
-    }
-    if (QFile file(fileName_); !file.open(QIODevice::ReadOnly)) {
-        error_ = kErrorFileRead;
-        return;
-    }
+    if (!EnsureCore()) return kErrorInternal;
+    if (fileName.isEmpty()) return kErrorFilenameRequired;
+    const QFileInfo info(fileName);
+    if (!info.exists()) return kErrorFileNotFound;
+    if (!info.isFile()) return kErrorInvalidFile;
+    if (QFile file(fileName); !file.open(QIODevice::ReadOnly)) return kErrorFileRead;
 
     SetOption("aid", silent_ || audioMissing_ ? "no" : "auto");
     int mute = 0;
     mpv_set_property(ctx_, "mute", MPV_FORMAT_FLAG, &mute);
     SetPause(true);
 
-    // An absolute path never reads as a protocol or an option.
-    openPath_ = info.absoluteFilePath();
-    const QByteArray path = QFile::encodeName(openPath_);
+    // The path goes to libmpv as one argument, never through a command string; made absolute,
+    // it never reads as a protocol ("edl://") or an option ("-x.avi").
+    const QByteArray path = QFile::encodeName(info.absoluteFilePath());
     const char* args[] = {"loadfile", path.constData(), "replace", nullptr};
     loadState_ = LoadState::Waiting;
     loadError_ = 0;
@@ -343,8 +313,7 @@ void MpvVideoDevice::OpenFile() {
     mpv_node result;
     if (mpv_command_ret(ctx_, args, &result) < 0) {
         loadState_ = LoadState::Idle;
-        error_ = kErrorInternal;
-        return;
+        return kErrorInternal;
     }
     if (result.format == MPV_FORMAT_NODE_MAP) {
         for (int i = 0; i < result.u.list->num; ++i) {
@@ -359,18 +328,14 @@ void MpvVideoDevice::OpenFile() {
     const LoadState state = loadState_;
     loadState_ = LoadState::Idle;
     if (!finished) {
-        error_ = ctx_ ? kErrorNotReady : kErrorInternal;
+        const int error = ctx_ ? kErrorNotReady : kErrorInternal;
         Unload();
-        return;
+        return error;
     }
-    if (state == LoadState::Failed) {
-        error_ = loadError_;
-        return;
-    }
+    if (state == LoadState::Failed) return loadError_;
     if (!CheckVideoTrack()) {
-        error_ = kErrorInvalidFile;
         Unload();
-        return;
+        return kErrorInvalidFile;
     }
     open_ = true;
     playing_ = false;
@@ -382,38 +347,28 @@ void MpvVideoDevice::OpenFile() {
         WaitFor(kFrameSizeWaitMs, [this] { return !ReadFrameSize().isEmpty(); });
         frameSize_ = ReadFrameSize();
     }
+    return 0;
 }
 
-void MpvVideoDevice::Play() {
+void MpvVideoDevice::Play(PlayMode mode, bool notify) {
     Drain();
-    if (!open_) {
-        error_ = kErrorNotOpen;
-        return;
-    }
-    error_ = 0;
-    const bool notify = notify_;
-    notify_ = false;
+    if (!open_) return;
     EndPendingNotify(kNotifySuperseded);
-    PlaceForWindow();
+    if (mode == PlayMode::Fullscreen)
+        PlaceForFullscreen();
+    else
+        PlaceForWindow();
     StartPlayback(notify);
 }
 
-void MpvVideoDevice::Back() {
+void MpvVideoDevice::Rewind() {
     Drain();
-    if (!open_) {
-        error_ = kErrorNotOpen;
-        return;
-    }
-    error_ = 0;
+    if (!open_) return;
     EndPendingNotify(kNotifyAborted);
     SetPause(true);
     playing_ = false;
     if (fileLost_) return;
-    const qint32 target = frames_ >= length_ ? 0 : std::max(0, Position() - frames_);
-    double fps = ReadDouble("container-fps", 0.0);
-    if (!(fps > 0.0)) fps = ReadDouble("estimated-vf-fps", 25.0);
-    const QByteArray seconds = QByteArray::number(target / fps, 'f', 6);
-    const char* args[] = {"seek", seconds.constData(), "absolute+exact", nullptr};
+    const char* args[] = {"seek", "0", "absolute+exact", nullptr};
     atEnd_ = eofReached_ = false;
     awaitingRestart_ = true;
     if (mpv_command(ctx_, args) < 0) {
@@ -430,7 +385,6 @@ void MpvVideoDevice::Back() {
 
 void MpvVideoDevice::Stop() {
     Drain();
-    error_ = 0;
     if (open_ && playing_) {
         // Synchronous: the property is set when this returns, so nothing lands later.
         SetPause(true);
@@ -443,26 +397,11 @@ void MpvVideoDevice::Stop() {
 
 void MpvVideoDevice::Close() {
     Drain();
-    error_ = 0;
     EndPendingNotify(kNotifyAborted);
     if (open_) Unload();
     // The full-screen window stays up (black, or the last frame) for the next clip, which
     // saves a black flash and a new mapping per clip; a play in a window hides it.
     ownWindow_->hide();
-}
-
-void MpvVideoDevice::SendString(const QString& command) {
-    Drain();
-    QString name;
-    QString mode;
-    if (!ParsePlayCommand(command, &name, &mode)) return;
-    if (!open_ || (name != fileName_ && name != openPath_)) return;
-    EndPendingNotify(kNotifySuperseded);
-    if (mode == QLatin1String("fullscreen"))
-        PlaceForFullscreen();
-    else
-        PlaceForWindow();
-    StartPlayback(false);
 }
 
 // ---- Status -----------------------------------------------------------------------------
@@ -482,10 +421,7 @@ qint32 MpvVideoDevice::Position() const {
     return static_cast<qint32>(std::clamp<qint64>(frame, 0, std::max(0, length_ - 1)));
 }
 
-QRect MpvVideoDevice::WhereSource() const {
-    if (!open_) return QRect();
-    return QRect(QPoint(0, 0), frameSize_);
-}
+QSize MpvVideoDevice::FrameSize() const { return open_ ? frameSize_ : QSize(); }
 
 bool MpvVideoDevice::FullscreenShown() const { return fullscreen_ && fullscreen_->isVisible(); }
 
@@ -537,12 +473,6 @@ void MpvVideoDevice::SetOption(const char* name, const char* value) {
 qint64 MpvVideoDevice::ReadInt(const char* name, qint64 fallback) const {
     int64_t value = 0;
     if (!ctx_ || mpv_get_property(ctx_, name, MPV_FORMAT_INT64, &value) < 0) return fallback;
-    return value;
-}
-
-double MpvVideoDevice::ReadDouble(const char* name, double fallback) const {
-    double value = 0.0;
-    if (!ctx_ || mpv_get_property(ctx_, name, MPV_FORMAT_DOUBLE, &value) < 0) return fallback;
     return value;
 }
 

@@ -14,7 +14,7 @@
 //
 // Error numbers (MCI's): 275 file not found, 296 not a playable video (unknown format, no
 // video track, a still image), 348 file not readable, 276 the open did not finish in time,
-// 277 libmpv failed, 257 a command given while no clip is open, 304 no file name.
+// 277 libmpv failed, 304 no file name.
 
 #include <QPointer>
 #include <QSize>
@@ -36,7 +36,6 @@ class OwnVideoWindow;
 class MpvVideoDevice : public VideoDevice {
     Q_OBJECT
 public:
-    static constexpr int kErrorNotOpen = 257;           // MCIERR_INVALID_DEVICE_ID
     static constexpr int kErrorFileNotFound = 275;      // MCIERR_FILE_NOT_FOUND
     static constexpr int kErrorNotReady = 276;          // MCIERR_DEVICE_NOT_READY
     static constexpr int kErrorInternal = 277;          // MCIERR_INTERNAL
@@ -47,33 +46,19 @@ public:
     explicit MpvVideoDevice(QObject* parent = nullptr);
     ~MpvVideoDevice() override;
 
-    void SetDeviceType(const QString& type) override { deviceType_ = type; }
-    void SetFileName(const QString& path) override { fileName_ = path; }
-    void SetShareable(bool shareable) override { shareable_ = shareable; }
-    void SetTimeFormat(int format) override { timeFormat_ = format; }
     void SetSilent(bool silent) override;
-    void SetDisplayWindow(QWidget* window) override;
-    void SetNotify(bool notify) override { notify_ = notify; }
-    void SetFrames(qint32 frames) override { frames_ = frames; }
+    void SetDisplayWindow(WindowHandle* window) override;
 
-    void Open() override;
-    void Play() override;
-    void Back() override;
+    int Open(const QString& path) override;
+    void Play(PlayMode mode, bool notify) override;
+    void Rewind() override;
     void Stop() override;
     void Close() override;
 
     int Mode() const override;
     qint32 Length() const override;
     qint32 Position() const override;
-    int Error() const override { return error_; }
-    QString FileName() const override { return fileName_; }
-    QRect WhereSource() const override;
-    void SendString(const QString& command) override;
-
-    // Stored for the caller; libmpv finds the format from the file itself.
-    QString DeviceType() const { return deviceType_; }
-    bool Shareable() const { return shareable_; }
-    int TimeFormat() const { return timeFormat_; }  // frames only
+    QSize FrameSize() const override;
 
     // True once a clip with sound found no audio output; later clips skip sound altogether.
     bool AudioOutputMissing() const { return audioMissing_; }
@@ -81,7 +66,7 @@ public:
     bool FullscreenShown() const;
 
 private:
-    void OpenFile();
+    int OpenFile(const QString& path);
     enum class LoadState { Idle, Waiting, Loaded, Failed };
 
     bool EnsureCore();
@@ -102,7 +87,6 @@ private:
     void SetPause(bool pause);
     void SetOption(const char* name, const char* value);
     qint64 ReadInt(const char* name, qint64 fallback) const;
-    double ReadDouble(const char* name, double fallback) const;
 
     void PlaceForWindow();
     void PlaceForFullscreen();
@@ -121,17 +105,9 @@ private:
     std::unique_ptr<OwnVideoWindow> ownWindow_;
     QPointer<QWidget> display_;
 
-    // Properties.
-    QString deviceType_;
-    QString fileName_;
-    bool shareable_ = false;
-    int timeFormat_ = kTimeFormatFrames;
     bool silent_ = false;
-    bool notify_ = false;
-    qint32 frames_ = 0;
 
     // State of the open clip.
-    int error_ = 0;
     bool open_ = false;
     bool playing_ = false;
     bool pendingNotify_ = false;
@@ -144,7 +120,6 @@ private:
     qint32 lostPosition_ = 0;
     qint32 length_ = 0;
     QSize frameSize_;
-    QString openPath_;
 
     // The load Open waits for.
     LoadState loadState_ = LoadState::Idle;

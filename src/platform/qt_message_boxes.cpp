@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "platform/qt_window_handle.h"
+
 namespace cl {
 namespace {
 
@@ -36,8 +38,9 @@ QString NormalizeMessageLineBreaks(const QString& text) {
     return result;
 }
 
-MessageAnswer QtMessageBoxes::Show(QWidget* parent, MessageIcon icon, MessageButtons buttons,
+MessageAnswer QtMessageBoxes::Show(WindowHandle* parentHandle, MessageIcon icon, MessageButtons buttons,
                                    const QString& title, const QString& text) {
+    QWidget* parent = WidgetOf(parentHandle);
     const bool okCancel = buttons == MessageButtons::OkCancel;
     QMessageBox box(BoxIcon(icon), title, NormalizeMessageLineBreaks(text),
                     okCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, parent);

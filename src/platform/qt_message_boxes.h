@@ -11,7 +11,7 @@ QString NormalizeMessageLineBreaks(const QString& text);
 // Information, none NoIcon; the beep is QApplication::beep().
 class QtMessageBoxes : public MessageBoxes {
 public:
-    MessageAnswer Show(QWidget* parent, MessageIcon icon, MessageButtons buttons, const QString& title,
+    MessageAnswer Show(WindowHandle* parent, MessageIcon icon, MessageButtons buttons, const QString& title,
                        const QString& text) override;
     void Beep() override;
 };

@@ -1,18 +1,25 @@
 #pragma once
-// The multimedia device control, in the terms of the MCI control it stands for.
+// The video device: the multimedia control and the command strings the design plays clips
+// with, as typed calls. Positions and lengths count frames.
 //
-// Properties are set first, then a command runs with them; Error() tells the outcome of the
-// last command (0 success). Positions and lengths count frames. The Done signal is the
-// completion notice of a command given while Notify was true.
+// Open loads a clip and tells at once whether it can be played. Play starts it in a window
+// (the display window, or the device's own when none is set) or in the 240-line full-screen
+// mode; with notify, Done follows once when the play ends, whether it reached the end or a
+// later command superseded or aborted it. A clip plays what its file holds and nothing else:
+// a file that only refers to other files or to the network fails its open.
 
 #include <QObject>
-#include <QRect>
 #include <QSize>
 #include <QString>
 
-class QWidget;
+#include "platform/window_handle.h"
 
 namespace cl {
+
+enum class PlayMode {
+    Window,      // centred in the display window (or the device's own window)
+    Fullscreen,  // the 240-line look over the whole screen; a click, Escape or space stop it
+};
 
 class VideoDevice : public QObject {
     Q_OBJECT
@@ -20,7 +27,6 @@ public:
     static constexpr int kModeNotOpen = 524;
     static constexpr int kModeStopped = 525;
     static constexpr int kModePlaying = 526;
-    static constexpr int kTimeFormatFrames = 3;
     static constexpr int kNotifySuccessful = 1;
     static constexpr int kNotifySuperseded = 2;
     static constexpr int kNotifyAborted = 4;
@@ -28,37 +34,26 @@ public:
     using QObject::QObject;
     ~VideoDevice() override = default;
 
-    virtual void SetDeviceType(const QString& type) = 0;  // "AVIVideo", "QTWVideo" or empty
-    virtual void SetFileName(const QString& path) = 0;
-    virtual void SetShareable(bool shareable) = 0;
-    virtual void SetTimeFormat(int format) = 0;
-    virtual void SetSilent(bool silent) = 0;              // mutes every clip opened later too
-    // The window the picture is drawn into, filling it; nullptr gives the device a window
-    // of its own.
-    virtual void SetDisplayWindow(QWidget* window) = 0;
-    virtual void SetNotify(bool notify) = 0;              // the next command sends Done
-    virtual void SetFrames(qint32 frames) = 0;            // step count of Back
+    // Mutes the open clip and every clip opened later.
+    virtual void SetSilent(bool silent) = 0;
+    // The window a clip played in window mode fills; nullptr gives the device a window of its
+    // own. The picture already shown stays where it is until the next play.
+    virtual void SetDisplayWindow(WindowHandle* window) = 0;
 
-    // Synchronous open of FileName; Error() != 0 when the file is missing, unreadable or
-    // holds no video.
-    virtual void Open() = 0;
-    virtual void Play() = 0;
-    virtual void Back() = 0;   // step back Frames frames (to the first frame for Length)
+    // Closes any open clip and opens path, waiting (bounded) until it is known to play.
+    // Returns 0, or the error number when the file is missing, unreadable, holds no video or
+    // only refers to other media.
+    virtual int Open(const QString& path) = 0;
+    virtual void Play(PlayMode mode, bool notify) = 0;
+    virtual void Rewind() = 0;  // stopped at the first frame
     virtual void Stop() = 0;
     virtual void Close() = 0;
 
-    virtual int Mode() const = 0;        // kModeStopped, kModePlaying, or kModeNotOpen
-    virtual qint32 Length() const = 0;   // frames of the open clip
-    virtual qint32 Position() const = 0; // equals Length at the natural end
-    virtual int Error() const = 0;
-    virtual QString FileName() const = 0;
-
-    // MCI_WHERE with MCI_DGV_WHERE_SOURCE: the clip's frame rectangle in pixels.
-    virtual QRect WhereSource() const = 0;
-
-    // mciSendString: "play \"PATH\" window", "play \"PATH\" fullscreen" or "play \"PATH\" "
-    // for the clip open under PATH. Returns at once; the result is not reported.
-    virtual void SendString(const QString& command) = 0;
+    virtual int Mode() const = 0;         // kModeStopped, kModePlaying, or kModeNotOpen
+    virtual qint32 Length() const = 0;    // frames of the open clip
+    virtual qint32 Position() const = 0;  // equals Length at the natural end
+    // The open clip's frame size in pixels (MCI_WHERE of the source); empty when not known.
+    virtual QSize FrameSize() const = 0;
 
 signals:
     void Done(int notifyCode);

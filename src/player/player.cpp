@@ -1,20 +1,47 @@
 // The player run.
 //
-// Flow of control. The start-up object calls Start() once (steps 5 to 13: playlist, settings,
-// device, first clip). From then on everything arrives from frmVideo: Timer2 ticks call
-// PollPlayback(), Timer1's tick hides the backup notice, mouse and key input call MouseMoved()
-// or LeaveSaver(); the device's Done notice is queued onto the event loop and calls
-// HandleClipEnd(), so that it never runs inside a device command. HandleClipEnd() either
-// starts the next clip (PlayNextClip), repeats a single clip, or treats an early stop as a
-// request to leave. LeaveSaver() asks the password prompt when protection is on; its modal
-// dialogs keep the event loop running, so ticks and Done notices (and even a second
-// LeaveSaver from an early stop) run behind them.
+// Flow of control. The run's owner calls Start() once: it chooses the playlist (probing the
+// group's first clip, falling back on the backup playlist), reads the display mode, sound,
+// random and password settings, prepares the device and starts the first clip. From then on
+// everything arrives from frmVideo and the device: Timer2 ticks call PollPlayback(), Timer1's
+// tick hides the backup notice, mouse and key input call MouseMoved() or LeaveSaver(), and the
+// device's Done notice is queued onto the event loop and calls HandleClipEnd(), so that it
+// never runs inside a device command. HandleClipEnd() starts the next clip (PlayNextClip),
+// repeats a single clip, or takes an early stop as a request to leave. LeaveSaver() asks the
+// password prompt when protection is on; the dialogs are modal and keep the event loop
+// running, so ticks and Done notices (and even a second LeaveSaver from an early stop) run
+// behind them.
+//
+// Run states (RunState) and their transitions, all made through SetState():
+//
+//   Starting        Start() is choosing the playlist and opening the first clip.
+//                   -> Playing        the first clip opened
+//                   -> Held           it cannot be opened, in a protected saver
+//                   -> Leaving        a stop message: no usable playlist, or a clip that
+//                                     cannot be opened in an unprotected saver or a preview
+//   Playing         clips follow each other; input or an early stop calls LeaveSaver().
+//                   -> AskingPassword protection is on
+//                   -> Ended          protection is off: the device is closed, QuitPlayer
+//                   -> Held / Leaving a clip cannot be opened (as from Starting)
+//   AskingPassword  a password dialog is open; clips go on behind it, and a clip that goes
+//                   missing meanwhile leaves its message held for later.
+//                   -> Playing        cancelled, timed out, wrong, or a dialog that could
+//                                     not be opened (Restore or Recovery)
+//                   -> Held           the same, with a missing clip's message held
+//                   -> Leaving        correct, and a held message is shown
+//                   -> Ended          correct: the device is closed, QuitPlayer
+//   Held            a protected saver's clip is missing: nothing plays, the screen stays
+//                   black and grabbed, and the stop message waits for the password.
+//                   -> AskingPassword input
+//   Leaving         a stop message is up; every entry point returns at once.
+//                   -> Ended          the message is answered: QuitPlayer
+//   Ended           QuitPlayer has run, or the run was ended from outside (End()); nothing
+//                   touches the device, the view or the prompt any more.
 //
 // Ownership. The player owns the sequencer (and with it the run's copy of the playlist) and
-// the run's settings; the device, the window, the prompt and the boxes belong to the
-// start-up object and are used through references. The way out is QuitPlayer(): after it (or
-// once a fatal message is up) every entry point returns at once, because the window and the
-// device may be going away.
+// the run's settings; the device, the window, the prompt and the boxes belong to the run and
+// are used through references. QuitPlayer is the run's: it closes frmVideo in a preview or
+// ends the program, and the device is gone afterwards.
 
 #include "player/player.h"
 
@@ -31,17 +58,27 @@ namespace {
 // A password dialog that could not be opened: LeaveSaver goes to Recovery.
 struct PromptFailed {};
 
-// Counts a password dialog as open while it runs.
-class GateScope {
-public:
-    explicit GateScope(int& depth) : depth_(depth) { ++depth_; }
-    ~GateScope() { --depth_; }
-    GateScope(const GateScope&) = delete;
-    GateScope& operator=(const GateScope&) = delete;
+bool TransitionAllowed(RunState from, RunState to) {
+    switch (from) {
+    case RunState::Starting:
+        return to == RunState::Playing || to == RunState::Held || to == RunState::Leaving ||
+               to == RunState::AskingPassword;
+    case RunState::Playing:
+        return to == RunState::AskingPassword || to == RunState::Held || to == RunState::Leaving ||
+               to == RunState::Ended;
+    case RunState::AskingPassword:
+        return to != RunState::Starting;
+    case RunState::Held:
+        return to == RunState::AskingPassword;
+    case RunState::Leaving:
+        return to == RunState::Ended;
+    case RunState::Ended:
+        return false;
+    }
+    return false;
+}
 
-private:
-    int& depth_;
-};
+PlayMode PlayModeFor(ModeWord word) { return word == ModeWord::Fullscreen ? PlayMode::Fullscreen : PlayMode::Window; }
 
 }  // namespace
 
@@ -51,22 +88,30 @@ void HideCursorForRun(CursorDisplay& cursor) {
     while (count < -1) count = cursor.ShowCursor(true);
 }
 
-ClipLayout LayoutFor(const QString& displayMode, const QString& fileName) {
-    ClipLayout layout;
-    if (displayMode == kDisplayFullscreen) layout.modeWord = kModeWordFullscreen;
-    if (displayMode == kDisplayWindow || ClipExtension(fileName) == QLatin1String("mov")) {
-        layout.windowLayout = true;
-        layout.modeWord = kModeWordWindow;
-    }
-    return layout;
+ModeWord ModeWordFor(const QString& displayMode, const QString& fileName) {
+    // A QuickTime clip always plays in a window: the full-screen mode is the AVI driver's.
+    if (displayMode == kDisplayWindow || ClipExtension(fileName) == QLatin1String("mov")) return ModeWord::Window;
+    if (displayMode == kDisplayFullscreen) return ModeWord::Fullscreen;
+    return ModeWord::None;
 }
 
-Player::Player(PlayerServices services) : s_(services), sequencer_(s_.playlists, s_.device) {
+Player::Player(PlayerServices services) : s_(std::move(services)), sequencer_(s_.playlists, s_.device) {
     QObject::connect(&s_.device, &VideoDevice::Done, &context_,
                      [this](int code) { HandleClipEnd(code); }, Qt::QueuedConnection);
     QObject::connect(&s_.device, &VideoDevice::FrameSizeChanged, &context_,
                      [this](QSize frameSize) { FrameSizeChanged(frameSize); });
     QObject::connect(&s_.device, &VideoDevice::InputBetweenClips, &context_, [this] { LeaveSaver(); });
+}
+
+void Player::SetState(RunState next) {
+    // A transition the table above does not list is a fault of the player; the state still
+    // moves on, so that a way out is never blocked.
+    Q_ASSERT_X(TransitionAllowed(state_, next) || state_ == next, "Player::SetState", "transition not listed");
+    state_ = next;
+}
+
+bool Player::ClipsGoOn() const {
+    return state_ == RunState::Starting || state_ == RunState::Playing || state_ == RunState::AskingPassword;
 }
 
 bool Player::Start() {
@@ -86,14 +131,10 @@ bool Player::Start() {
     ReadPasswordGate();
     sequencer_.SeedFromClock();
     PlayNextClip();
-    return !ended_;
+    return !Ended();
 }
 
-void Player::SetupPlayer() {
-    s_.device.SetShareable(false);
-    s_.device.SetTimeFormat(VideoDevice::kTimeFormatFrames);
-    s_.device.SetSilent(audioFlag_ != 1);
-}
+void Player::SetupPlayer() { s_.device.SetSilent(audioFlag_ != 1); }
 
 void Player::ReadPasswordGate() {
     protectFlag_ = s_.settings.ReadProtectSetting();
@@ -104,41 +145,41 @@ void Player::ReadPasswordGate() {
 }
 
 void Player::PlayNextClip() {
-    if (Stopped()) return;
+    if (!ClipsGoOn()) return;
     sequencer_.ChooseNextClip();
     const QString clip = sequencer_.CurrentClip();
     if (!OpenClipOnDevice(s_.device, clip)) {
-        if (GuardsTheDesktop()) {
-            HoldMissingClipMessage();
-            return;
-        }
-        Fatal(sequencer_.MissingClipMessage());
+        ClipCannotOpen();
         return;
     }
+    if (state_ == RunState::Starting) SetState(RunState::Playing);
     s_.view.ShowSaverWindow();
-    if (Stopped()) return;
-    const ClipLayout layout = LayoutFor(displayMode_, clip);
-    modeWord_ = layout.modeWord;
-    windowLayout_ = layout.windowLayout;
-    if (windowLayout_) LayOutClip();
+    if (!ClipsGoOn()) return;
+    modeWord_ = ModeWordFor(displayMode_, clip);
+    if (modeWord_ == ModeWord::Window) LayOutClip();
     clipLength_ = s_.device.Length();
-    if (sequencer_.LastIndex() == 0 && modeWord_ == kModeWordWindow) {
+    if (sequencer_.LastIndex() == 0 && modeWord_ == ModeWord::Window) {
         // A single clip in a window stays open and repeats through its Done notice.
-        s_.device.SetFrames(clipLength_);
-        s_.device.SetNotify(true);
-        s_.device.Play();
+        s_.device.Play(PlayMode::Window, true);
         return;
     }
-    playState_ = kPlayStatePlaying;
-    // The path is quoted so that paths with blanks name the device.
-    s_.device.SendString(QStringLiteral("play \"%1\" %2").arg(clip, modeWord_));
+    playState_ = PlayState::Playing;
+    s_.device.Play(PlayModeFor(modeWord_), false);
     s_.view.Yield();
-    if (Stopped()) return;
+    if (!ClipsGoOn()) return;
     s_.view.Yield();
 }
 
+void Player::ClipCannotOpen() {
+    if (GuardsTheDesktop()) {
+        HoldMissingClipMessage();
+        return;
+    }
+    Fatal(sequencer_.MissingClipMessage());
+}
+
 void Player::LayOutClip() {
-    const QSize frameSize = s_.device.WhereSource().size();
+    const QSize frameSize = s_.device.FrameSize();
     s_.device.SetDisplayWindow(s_.view.DisplayArea());
     PlaceDisplayArea(frameSize);
 }
@@ -151,45 +192,44 @@ void Player::PlaceDisplayArea(QSize frameSize) {
 }
 
 void Player::FrameSizeChanged(QSize frameSize) {
-    if (Stopped() || !windowLayout_) return;
+    if (!ClipsGoOn() || modeWord_ != ModeWord::Window) return;
     PlaceDisplayArea(frameSize);
 }
 
 void Player::PollPlayback() {
-    if (Stopped()) return;
-    if (playState_ != kPlayStatePlaying || s_.device.Mode() != VideoDevice::kModeStopped) return;
-    playState_ = kPlayStateStartNext;
+    if (!ClipsGoOn()) return;
+    if (playState_ != PlayState::Playing || s_.device.Mode() != VideoDevice::kModeStopped) return;
+    playState_ = PlayState::StartNext;
     HandleClipEnd(0);
 }
 
 void Player::HandleClipEnd(int /*notifyCode*/) {
-    if (Stopped() || s_.device.Mode() != VideoDevice::kModeStopped) return;
+    if (!ClipsGoOn() || s_.device.Mode() != VideoDevice::kModeStopped) return;
     if (clipLength_ != s_.device.Position()) {
         // Stopped before its end: in full screen the device stops on a click, Escape or space.
         LeaveSaver();
-        if (Stopped() || leaveFlag_ == 1) return;
+        if (!ClipsGoOn()) return;
     }
-    if (sequencer_.LastIndex() >= 1 || modeWord_ == kModeWordFullscreen) {
+    if (sequencer_.LastIndex() >= 1 || modeWord_ == ModeWord::Fullscreen) {
         s_.device.Stop();
         s_.device.Close();
         s_.device.SetDisplayWindow(nullptr);
         PlayNextClip();
         return;
     }
-    s_.device.SetFrames(clipLength_);
-    s_.device.Back();
-    s_.device.SetNotify(true);
-    s_.device.Play();
+    s_.device.Rewind();
+    s_.device.Play(PlayMode::Window, true);
 }
 
 void Player::BackupTimerTick() {
-    if (Stopped()) return;
+    if (state_ == RunState::Leaving || state_ == RunState::Ended) return;
     s_.view.SetBackupNoticeVisible(false);
     s_.view.SetBackupTimerEnabled(false);
 }
 
 void Player::MouseMoved() {
-    if (Stopped() || displayMode_ == kDisplayFullscreen) return;
+    if (state_ != RunState::Playing && state_ != RunState::Held) return;
+    if (displayMode_ == kDisplayFullscreen) return;
     // The screen position counts, not the event's: a move event under a still pointer (a
     // window opening or closing) ends nothing.
     if (s_.cursor.GetCursorPos() == s_.shared.cursorBaseline) return;
@@ -197,7 +237,7 @@ void Player::MouseMoved() {
 }
 
 bool Player::PlayingFullscreen() const {
-    return !Stopped() && modeWord_ == kModeWordFullscreen && playState_ == kPlayStatePlaying &&
+    return ClipsGoOn() && modeWord_ == ModeWord::Fullscreen && playState_ == PlayState::Playing &&
            s_.device.Mode() == VideoDevice::kModePlaying;
 }
 
@@ -206,40 +246,35 @@ void Player::StopFullscreenClip() {
 }
 
 void Player::LeaveSaver() {
-    if (Stopped()) return;
+    if (state_ == RunState::Leaving || state_ == RunState::Ended) return;
+    const RunState before = state_;
     bool cursorShown = false;
     try {
         s_.view.SetInputEnabled(false);
         s_.cursor.ShowCursor(true);
         cursorShown = true;
         if (protectFlag_ == 1 && !AskForPassword(cursorShown)) return;
-        if (Stopped()) return;
-        if (!heldMessage_.isEmpty()) ShowStopMessage(heldMessage_);
+        if (!heldMessage_.isEmpty()) {
+            ShowStopMessage(heldMessage_);
+            if (state_ == RunState::Ended) return;  // ended from outside behind the box
+        }
         s_.device.Close();
         QuitPlayer();
-        if (s_.shared.previewFlag == 1) leaveFlag_ = 1;
     } catch (...) {
-        Recovery(cursorShown);
+        Recovery(cursorShown, before);
     }
 }
 
 bool Player::AskForPassword(bool& cursorShown) {
-    std::optional<PasswordResult> result;
-    {
-        const GateScope scope(openDialogs_);
-        result = s_.prompt.AskPassword(storedPassword_);
-    }
-    if (Stopped()) return false;  // the run ended behind the dialog
+    SetState(RunState::AskingPassword);
+    const std::optional<PasswordResult> result = s_.prompt.AskPassword(storedPassword_);
+    if (state_ != RunState::AskingPassword) return false;  // the run ended behind the dialog
     if (!result) throw PromptFailed{};
     // Only an explicit "correct" lets the saver end.
     if (*result == PasswordResult::Correct) return true;
     if (*result == PasswordResult::Wrong) {
-        bool shown = false;
-        {
-            const GateScope scope(openDialogs_);
-            shown = s_.prompt.ShowIncorrectPassword();
-        }
-        if (Stopped()) return false;
+        const bool shown = s_.prompt.ShowIncorrectPassword();
+        if (state_ != RunState::AskingPassword) return false;
         if (!shown) throw PromptFailed{};
     }
     Restore(cursorShown);
@@ -247,6 +282,7 @@ bool Player::AskForPassword(bool& cursorShown) {
 }
 
 void Player::Restore(bool& cursorShown) {
+    SetState(heldMessage_.isEmpty() ? RunState::Playing : RunState::Held);
     s_.view.MakeTopmost();
     s_.view.MakeSystemModal();
     s_.cursor.ShowCursor(false);
@@ -254,15 +290,17 @@ void Player::Restore(bool& cursorShown) {
     s_.view.SetInputEnabled(true);
 }
 
-void Player::Recovery(bool cursorShown) {
+void Player::Recovery(bool cursorShown, RunState before) {
     try {
-        if (openDialogs_ > 0) {
-            // A password dialog of an outer request is still open: raising and grabbing the
-            // saver now would hide the dialog from the user. That request restores the saver
-            // when its dialog closes; only the cursor count is put back here.
+        if (state_ == RunState::Leaving || state_ == RunState::Ended) return;
+        if (before == RunState::AskingPassword) {
+            // The dialog of an outer request is still open: raising and grabbing the saver now
+            // would hide it from the user. That request restores the saver when its dialog
+            // closes; only the cursor count is put back here.
             if (cursorShown) s_.cursor.ShowCursor(false);
             return;
         }
+        SetState(heldMessage_.isEmpty() ? RunState::Playing : RunState::Held);
         s_.view.SetInputEnabled(true);
         s_.view.MakeTopmost();
         s_.view.MakeSystemModal();
@@ -273,18 +311,18 @@ void Player::Recovery(bool cursorShown) {
 }
 
 void Player::QuitPlayer() {
-    ended_ = true;
-    s_.view.QuitPlayer();
+    SetState(RunState::Ended);
+    if (s_.quitPlayer) s_.quitPlayer();
 }
 
 void Player::Fatal(const QString& message) {
     s_.cursor.ShowCursor(true);
     ShowStopMessage(message);
-    QuitPlayer();
+    if (state_ != RunState::Ended) QuitPlayer();
 }
 
 void Player::ShowStopMessage(const QString& message) {
-    quitting_ = true;
+    SetState(RunState::Leaving);
     s_.view.ReleaseInputGrab();
     s_.boxes.Show(s_.view.MessageParent(), MessageIcon::Stop, MessageButtons::Ok, kPlayerTitle, message);
 }
@@ -296,11 +334,13 @@ void Player::HoldMissingClipMessage() {
     // taken out): its message would give the desktop away. The screen stays black behind the
     // grab, and the message is shown once the password has been given.
     heldMessage_ = sequencer_.MissingClipMessage();
-    playState_.clear();
-    modeWord_.clear();
+    playState_ = PlayState::Empty;
+    modeWord_ = ModeWord::None;
     s_.device.Close();
     s_.device.SetDisplayWindow(nullptr);
     s_.view.ShowSaverWindow();
+    // Behind an open dialog the state stays; the dialog's end restores to Held.
+    if (state_ != RunState::AskingPassword) SetState(RunState::Held);
 }
 
 }  // namespace cl

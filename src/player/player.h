@@ -1,17 +1,16 @@
 #pragma once
-// The player run: start-up steps 5 to 13, the clip loop (PlayNextClip, PollPlayback,
-// HandleClipEnd) and the way out (movement test, LeaveSaver with Restore and Recovery).
-//
-// Flow of control: frmVideo forwards its timer ticks and the user's input here, the device's
-// Done notice arrives queued; these methods issue device commands and ask the view and the
-// password prompt for what they need. Once QuitPlayer has been called (or a fatal message is
-// up) every entry point does nothing.
+// The player run: the start-up of a saver run (playlist, settings, device, first clip), the
+// clip loop (PlayNextClip, PollPlayback, HandleClipEnd) and the way out (the movement test,
+// LeaveSaver with Restore and Recovery). The run's state and its transitions are told at the
+// head of player.cpp.
 
 #include <QByteArray>
 #include <QObject>
 #include <QPoint>
 #include <QString>
+#include <functional>
 
+#include "password/password_prompt.h"
 #include "player/player_view.h"
 #include "player/sequencer.h"
 
@@ -33,23 +32,25 @@ struct PlayerServices {
     CursorDisplay& cursor;
     SharedState& shared;
     PasswordPrompt& prompt;
+    // QuitPlayer: the only way out of the player. The run that owns it decides what it means
+    // (the end of a preview or of the program); the player touches nothing after calling it.
+    std::function<void()> quitPlayer;
 };
 
-inline const QString kPlayStatePlaying = QStringLiteral("Playing");
-inline const QString kPlayStateStartNext = QStringLiteral("Start Next");
-inline const QString kModeWordWindow = QStringLiteral("window");
-inline const QString kModeWordFullscreen = QStringLiteral("fullscreen");
+enum class RunState { Starting, Playing, AskingPassword, Held, Leaving, Ended };
+
+// The word a clip is played with, which also tells whether it is laid out centred in
+// picVideo ("window"), played in the 240-line full screen, or given no word at all (an
+// unknown display mode: the device's own window).
+enum class ModeWord { None, Window, Fullscreen };
+ModeWord ModeWordFor(const QString& displayMode, const QString& fileName);
+
+// How the clip now playing was started: by the play command, whose end only the poll sees
+// (Playing, then StartNext once seen), or with a completion notice (Empty).
+enum class PlayState { Empty, Playing, StartNext };
 
 // Brings the cursor display count to exactly -1 from any start (the saver hides the pointer).
 void HideCursorForRun(CursorDisplay& cursor);
-
-// The mode word of a clip and whether it is laid out in picVideo, from the display mode and
-// the clip's file name.
-struct ClipLayout {
-    QString modeWord;
-    bool windowLayout = false;
-};
-ClipLayout LayoutFor(const QString& displayMode, const QString& fileName);
 
 class Player {
 public:
@@ -57,7 +58,8 @@ public:
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
 
-    // Steps 5 to 13. Returns false when the run ended through QuitPlayer.
+    // Chooses the playlist, reads the settings, prepares the device and starts the first clip.
+    // Returns false when the run ended through QuitPlayer.
     bool Start();
 
     void PlayNextClip();
@@ -76,24 +78,27 @@ public:
     // its end, which the clip-end handling takes as a request to leave.
     void StopFullscreenClip();
 
-    // The run is ended from outside (a signal): every entry point does nothing from now on.
-    void End() { ended_ = true; }
+    // The run is ended from outside (a signal): nothing is touched from now on.
+    void End() { state_ = RunState::Ended; }
 
-    bool Ended() const { return ended_; }
-    int LeaveFlag() const { return leaveFlag_; }
-    const QString& PlayState() const { return playState_; }
-    const QString& ModeWord() const { return modeWord_; }
+    RunState State() const { return state_; }
+    bool Ended() const { return state_ == RunState::Ended; }
+    PlayState ClipPlayState() const { return playState_; }
+    ModeWord ClipModeWord() const { return modeWord_; }
     const QString& DisplayMode() const { return displayMode_; }
     int ProtectFlag() const { return protectFlag_; }
     const Sequencer& sequencer() const { return sequencer_; }
+    Sequencer& sequencer() { return sequencer_; }
 
 private:
-    bool Stopped() const { return ended_ || quitting_; }
+    void SetState(RunState next);
+    bool ClipsGoOn() const;  // clips play and end (also behind a password dialog)
     void SetupPlayer();
     void ReadPasswordGate();
     void LayOutClip();
     void PlaceDisplayArea(QSize frameSize);
     void FrameSizeChanged(QSize frameSize);  // the device learnt the size only after Open
+    void ClipCannotOpen();
     void QuitPlayer();
     void Fatal(const QString& message);
     void ShowStopMessage(const QString& message);  // the grab goes; the run is ending
@@ -103,24 +108,25 @@ private:
     // Throws when a dialog could not be opened.
     bool AskForPassword(bool& cursorShown);
     void Restore(bool& cursorShown);
-    void Recovery(bool cursorShown);
+    void Recovery(bool cursorShown, RunState before);
 
     PlayerServices s_;
     Sequencer sequencer_;
-    QObject context_;  // owns the Done connection
+    QObject context_;  // owns the device connections
+    RunState state_ = RunState::Starting;
+
+    // The settings of the run.
     QString displayMode_;
     int audioFlag_ = 1;
     int protectFlag_ = 0;
     QByteArray storedPassword_;
-    QString modeWord_;
-    bool windowLayout_ = false;  // the current clip is shown centred in picVideo
-    QString playState_;
-    QString heldMessage_;  // a missing clip's message, held until the password is given
+
+    // The clip now open.
+    ModeWord modeWord_ = ModeWord::None;
+    PlayState playState_ = PlayState::Empty;
     qint32 clipLength_ = 0;
-    int leaveFlag_ = 0;
-    int openDialogs_ = 0;    // password dialogs of this player now open
-    bool quitting_ = false;  // a fatal message is up: the run is ending
-    bool ended_ = false;     // QuitPlayer has run
+
+    QString heldMessage_;  // a missing clip's stop message, waiting for the password
 };
 
 }  // namespace cl

@@ -1,13 +1,12 @@
 #pragma once
 // What the player's rules ask of the player window frmVideo. The window implements it; the
-// rules never ask a widget for its state.
+// rules never ask a widget for its state, and never end the run through it: the way out is
+// the run's QuitPlayer (PlayerServices).
 
-#include <QByteArray>
 #include <QRect>
 #include <QSize>
-#include <optional>
 
-class QWidget;
+#include "platform/window_handle.h"
 
 namespace cl {
 
@@ -20,7 +19,7 @@ public:
     // before the first clip's picture goes to the screen: the device must draw into a window
     // that is already mapped, and its full-screen window must come above frmVideo.
     virtual void ShowSaverWindow() = 0;
-    virtual QWidget* DisplayArea() = 0;                     // picVideo
+    virtual WindowHandle* DisplayArea() = 0;                // picVideo
     // picVideo's geometry in pixels, relative to the top-left corner of the primary screen.
     virtual void PlaceDisplayArea(const QRect& pixels) = 0;
     virtual QSize ScreenSizePixels() const = 0;             // the primary screen
@@ -34,23 +33,8 @@ public:
     // Gives up every keyboard and pointer grab of the program (before a fatal message, so
     // that its box can be answered).
     virtual void ReleaseInputGrab() = 0;
-    virtual QWidget* MessageParent() = 0;                   // parent of the player's boxes
+    virtual WindowHandle* MessageParent() = 0;              // parent of the player's boxes
     virtual void Yield() = 0;                               // let pending events run
-    // Closes frmVideo in a preview, otherwise ends the program. The rules stop at once after it.
-    virtual void QuitPlayer() = 0;
-};
-
-enum class PasswordResult { NotAnswered = 0, Correct = 1, Cancelled = 2, Wrong = 3 };
-
-// The enter-password dialog and the incorrect-password notice as the gate sees them.
-class PasswordPrompt {
-public:
-    virtual ~PasswordPrompt() = default;
-    // Opens frmEnterPass modally against the stored password. Returns nothing when the dialog
-    // could not be opened (for instance because it is already open).
-    virtual std::optional<PasswordResult> AskPassword(const QByteArray& storedPassword) = 0;
-    // Opens frmError modally; false when it could not be opened.
-    virtual bool ShowIncorrectPassword() = 0;
 };
 
 }  // namespace cl

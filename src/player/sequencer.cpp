@@ -41,12 +41,7 @@ QString DeviceTypeFor(const QString& fileName) {
     return ClipExtension(fileName) == QLatin1String("mov") ? kDeviceTypeQuickTime : kDeviceTypeAvi;
 }
 
-bool OpenClipOnDevice(VideoDevice& device, const QString& fileName) {
-    device.SetFileName(fileName);
-    device.SetDeviceType(DeviceTypeFor(fileName));
-    device.Open();
-    return device.Error() == 0;
-}
+bool OpenClipOnDevice(VideoDevice& device, const QString& fileName) { return device.Open(fileName) == 0; }
 
 Sequencer::Sequencer(PlaylistFiles& playlists, VideoDevice& device) : playlists_(playlists), device_(device) {}
 
@@ -57,8 +52,7 @@ bool Sequencer::IsUsablePlaylistFile(const QString& fileName) const {
 
 void Sequencer::Load(const QString& fileName) {
     playlistFileName_ = fileName;
-    playlists_.LoadPlaylistFile(fileName);
-    playlist_ = playlists_.Playlist();
+    playlist_ = playlists_.ReadPlaylist(fileName).records;
 }
 
 Sequencer::Choice Sequencer::ChoosePlaylist(const QString& groupName) {
@@ -85,7 +79,6 @@ Sequencer::Choice Sequencer::ChoosePlaylist(const QString& groupName) {
 }
 
 void Sequencer::ProbeFirstClip() {
-    device_.SetShareable(false);
     const QString fileName = RecordPath(TrimRecord(playlist_.value(0)));
     firstClipStatus_ = OpenClipOnDevice(device_, fileName) ? kGroupPlaylist : kBackupPlaylist;
     device_.Close();

@@ -2,8 +2,9 @@
 // The playback sequencer: chooses the playlist at start-up (group playlist, or the backup
 // playlist when the group's first clip cannot be opened) and hands out the next clip.
 //
-// The chosen playlist is copied into the sequencer when it is chosen, so that nothing else
-// that loads a playlist later (an editor in the same process) changes the run's list.
+// The chosen playlist is read into the sequencer once, at start-up; the run's list never
+// changes afterwards, whatever is written to the files meanwhile. An unreadable playlist file
+// holds no clip (M2, or M3 for the backup playlist).
 
 #include <QByteArray>
 #include <QList>
@@ -28,9 +29,11 @@ inline const QString kDeviceTypeQuickTime = QStringLiteral("QTWVideo");
 
 // The last three characters of a clip's file name.
 QString ClipExtension(const QString& fileName);
-// "QTWVideo" for an extension of exactly "mov", "AVIVideo" for anything else.
+// The device type the design names for a clip: "QTWVideo" for an extension of exactly "mov",
+// "AVIVideo" for anything else. The device finds the format from the file itself; the type
+// only tells which clips the display mode plays in a window.
 QString DeviceTypeFor(const QString& fileName);
-// Sets FileName and DeviceType and opens; true when the open succeeded (Error 0).
+// Opens the clip; true when the open succeeded.
 bool OpenClipOnDevice(VideoDevice& device, const QString& fileName);
 
 class Sequencer {

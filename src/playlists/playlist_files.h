@@ -22,6 +22,15 @@ inline const QString kThemeListFile = QStringLiteral("clthemes.dat");
 inline const QString kBackupPlaylistFile = QStringLiteral("vidback.dat");
 inline const QString kDefaultGroup = QStringLiteral("default");
 
+// What reading a playlist file gave: its whole records, each keeping its fill spaces, and
+// why the file could not be read (empty when it could; the records are then empty too).
+struct PlaylistRead {
+    QList<QByteArray> records;
+    QString error;
+};
+
+// The files of one module directory. It keeps nothing between calls: every read returns what
+// the file holds now.
 class PlaylistFiles {
 public:
     explicit PlaylistFiles(QString moduleDir);
@@ -31,11 +40,8 @@ public:
     // <module dir>/<fileName>; trailing spaces and a leading '/' or '\' of fileName dropped.
     QString PathOf(const QString& fileName) const;
 
-    // Empties Playlist, reads every whole record of the file (an absent file is created
-    // empty) and sets PlaylistCount. Each element keeps its record's fill spaces.
-    void LoadPlaylistFile(const QString& fileName);
-    const QList<QByteArray>& Playlist() const { return playlist_; }
-    qint16 PlaylistCount() const { return static_cast<qint16>(playlist_.size()); }
+    // Every whole record of the playlist file (an absent file is created empty).
+    PlaylistRead ReadPlaylist(const QString& fileName) const;
 
     // Writes the entries as records 1..n, each cut or filled to 60 bytes; replaces the file
     // atomically. Returns false when the file could not be written (old file kept).
@@ -53,7 +59,6 @@ public:
 
 private:
     QString moduleDir_;
-    QList<QByteArray> playlist_;
 };
 
 // The playlist file name of a group: the name without trailing spaces followed by ".dat".

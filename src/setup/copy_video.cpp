@@ -10,6 +10,7 @@
 
 #include "platform/free_space.h"
 #include "platform/message_boxes.h"
+#include "platform/qt_window_handle.h"
 #include "platform/save_file_dialog.h"
 
 namespace cl {
@@ -117,18 +118,18 @@ void CopyVideo(const QString& currentVideo, const QString& selectedFileName, con
     const QString separator = QLocale::system().groupSeparator();
     if (freeBytes < 1) {
         ports.boxes.Beep();
-        ports.boxes.Show(ports.parent, MessageIcon::Exclamation, MessageButtons::Ok, kWarningTitle,
+        ports.boxes.Show(HandleOf(ports.parent), MessageIcon::Exclamation, MessageButtons::Ok, kWarningTitle,
                          kCannotCopyToDriveText);
         return;
     }
     if (size > freeBytes) {
         ports.boxes.Beep();
-        ports.boxes.Show(ports.parent, MessageIcon::Exclamation, MessageButtons::Ok, kWarningTitle,
+        ports.boxes.Show(HandleOf(ports.parent), MessageIcon::Exclamation, MessageButtons::Ok, kWarningTitle,
                          InsufficientSpaceText(freeBytes, size, separator));
         return;
     }
     if (IsSameFile(source, destination)) {
-        ports.boxes.Show(ports.parent, MessageIcon::Exclamation, MessageButtons::Ok, kWarningTitle,
+        ports.boxes.Show(HandleOf(ports.parent), MessageIcon::Exclamation, MessageButtons::Ok, kWarningTitle,
                          kCopyOverItselfText);
         return;
     }

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "setup/editor_groups.h"
+#include "store/text.h"
 
 namespace cl {
 namespace {
@@ -106,7 +107,7 @@ QStringList ListMatchingFiles(const QString& dir, const QString& pattern) {
 }
 
 QString JoinPickedPath(const QString& dir, const QString& fileName) {
-    if (WithoutTrailingSpaces(dir).endsWith(QLatin1Char('/'))) return dir + fileName;
+    if (WithoutTrailingBlanks(dir).endsWith(QLatin1Char('/'))) return dir + fileName;
     return dir + QLatin1Char('/') + fileName;
 }
 

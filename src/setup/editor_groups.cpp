@@ -3,14 +3,11 @@
 #include "platform/message_boxes.h"
 #include "playlists/playlist_files.h"
 #include "store/display.h"
+#include "store/text.h"
 
 namespace cl {
 namespace {
 
-bool IsAsciiLetterOrDigit(QChar c) {
-    const char16_t u = c.unicode();
-    return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
-}
 
 bool SortsBefore(const QString& a, const QString& b) {
     const int folded = a.compare(b, Qt::CaseInsensitive);
@@ -18,12 +15,6 @@ bool SortsBefore(const QString& a, const QString& b) {
 }
 
 }  // namespace
-
-QString WithoutTrailingSpaces(const QString& text) {
-    qsizetype end = text.size();
-    while (end > 0 && text[end - 1] == QLatin1Char(' ')) --end;
-    return text.left(end);
-}
 
 void SortedNameList::Clear() {
     names_.clear();
@@ -60,7 +51,7 @@ bool IsUsableGroupName(const QString& name) {
 GroupsDialogModel::GroupsDialogModel(PlaylistFiles& files, MessageBoxes& boxes) : files_(files), boxes_(boxes) {}
 
 bool GroupsDialogModel::AddNewGroup(QString& text) {
-    const QString trimmed = WithoutTrailingSpaces(text);
+    const QString trimmed = WithoutTrailingBlanks(text);
     if (trimmed.isEmpty()) {
         boxes_.Beep();
         return false;
@@ -73,7 +64,7 @@ bool GroupsDialogModel::AddNewGroup(QString& text) {
         return false;
     }
     for (const QChar c : trimmed) {
-        if (!IsAsciiLetterOrDigit(c)) {
+        if (!IsAsciiLetterOrDigit(c.unicode())) {
             boxes_.Beep();
             boxes_.Show(parent_, MessageIcon::Stop, MessageButtons::Ok, kProductName,
                         QStringLiteral("The group name contains an invalid character.  Use letters and numbers only."));
@@ -90,14 +81,14 @@ bool GroupsDialogModel::AddNewGroup(QString& text) {
     }
     const QString wanted = trimmed.toLower();
     for (const QString& entry : list_.Names()) {
-        if (WithoutTrailingSpaces(entry).toLower() == wanted) {
+        if (WithoutTrailingBlanks(entry).toLower() == wanted) {
             boxes_.Show(parent_, MessageIcon::Stop, MessageButtons::Ok, kProductName,
                         QStringLiteral("The group ") + trimmed + QStringLiteral(" already exists."));
             text.clear();
             return false;
         }
     }
-    list_.Add(WithoutTrailingSpaces(text.left(kMaxGroupNameLength).toLower()));
+    list_.Add(WithoutTrailingBlanks(text.left(kMaxGroupNameLength).toLower()));
     text.clear();
     return true;
 }
@@ -108,7 +99,7 @@ void GroupsDialogModel::RemoveGroup() {
         boxes_.Beep();
         return;
     }
-    const QString group = WithoutTrailingSpaces(list_.SelectedName());
+    const QString group = WithoutTrailingBlanks(list_.SelectedName());
     const MessageAnswer answer =
         boxes_.Show(parent_, MessageIcon::None, MessageButtons::OkCancel, kProductName,
                     QStringLiteral("Are you sure you want to delete group '") + group +

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-class QWidget;
+#include "platform/window_handle.h"
 
 namespace cl {
 
@@ -44,7 +44,7 @@ public:
 
     SortedNameList& List() { return list_; }
     const SortedNameList& List() const { return list_; }
-    void SetBoxParent(QWidget* parent) { parent_ = parent; }
+    void SetBoxParent(WindowHandle* parent) { parent_ = parent; }
 
     // Add New Group with the typed text: the rules in their order, each refusal with its beep
     // or message; text becomes what the text box holds afterwards. Returns whether a group was
@@ -57,10 +57,8 @@ public:
 private:
     PlaylistFiles& files_;
     MessageBoxes& boxes_;
-    QWidget* parent_ = nullptr;
+    WindowHandle* parent_ = nullptr;
     SortedNameList list_;
 };
-
-QString WithoutTrailingSpaces(const QString& text);
 
 }  // namespace cl

@@ -9,6 +9,7 @@
 #include "playlists/playlist_files.h"
 #include "store/display.h"
 #include "store/settings.h"
+#include "store/text.h"
 
 namespace cl {
 namespace {
@@ -34,7 +35,7 @@ PlaylistEditorModel::PlaylistEditorModel(EditorKind kind, Settings& settings, Pl
       audioChecked_(std::move(audioChecked)),
       groupsDialog_(files, boxes) {}
 
-void PlaylistEditorModel::SetBoxParent(QWidget* parent) {
+void PlaylistEditorModel::SetBoxParent(WindowHandle* parent) {
     parent_ = parent;
     groupsDialog_.SetBoxParent(parent);
 }
@@ -55,7 +56,7 @@ void PlaylistEditorModel::Open(const QString& startDirectory) {
 
 void PlaylistEditorModel::OpenMain() {
     ignoreGroupClick_ = false;
-    const QString wanted = WithoutTrailingSpaces(settings_.ReadThemeSetting().left(kMaxGroupNameLength));
+    const QString wanted = WithoutTrailingBlanks(settings_.ReadThemeSetting().left(kMaxGroupNameLength));
     groups_.Clear();
     groupsDialog_.List().Clear();
     for (const QString& name : playlists_.LoadThemeList()) {
@@ -74,7 +75,7 @@ void PlaylistEditorModel::OpenMain() {
     }
     ignoreGroupClick_ = true;
     SelectGroup(chosen);
-    shownTheme_ = WithoutTrailingSpaces(groups_.SelectedName());
+    shownTheme_ = WithoutTrailingBlanks(groups_.SelectedName());
     LoadEntries(GroupFileName(shownTheme_));
 }
 
@@ -91,9 +92,10 @@ void PlaylistEditorModel::OpenBackup() {
 void PlaylistEditorModel::LoadEntries(const QString& fileName) {
     entries_.clear();
     entrySelection_ = -1;
-    playlists_.LoadPlaylistFile(fileName);
-    const qint16 count = playlists_.PlaylistCount();
-    for (int i = 0; i < count; ++i) entries_.append(playlists_.Playlist().at(i));
+    PlaylistRead read = playlists_.ReadPlaylist(fileName);
+    entries_ = std::move(read.records);
+    // A file that could not be read shows empty; saving that over it would lose the list.
+    shownUnreadable_ = !read.error.isEmpty();
 }
 
 QString PlaylistEditorModel::ShownFileName() const {
@@ -224,7 +226,7 @@ void PlaylistEditorModel::SelectGroup(int index) {
     }
     if (groups_.Selected() < 0) return;
     SaveShownPlaylist();
-    const QString group = WithoutTrailingSpaces(groups_.SelectedName());
+    const QString group = WithoutTrailingBlanks(groups_.SelectedName());
     LoadEntries(GroupFileName(group));
     shownTheme_ = group;
 }
@@ -232,7 +234,7 @@ void PlaylistEditorModel::SelectGroup(int index) {
 void PlaylistEditorModel::SaveShownPlaylist() {
     if (groups_.Selected() < 0) return;
     // A group removed in the groups dialog keeps its file deleted.
-    if (groups_.IndexOf(shownTheme_) < 0) return;
+    if (groups_.IndexOf(shownTheme_) < 0 || shownUnreadable_) return;
     playlists_.SavePlaylistFile(GroupFileName(shownTheme_), entries_);
 }
 
@@ -264,27 +266,21 @@ void PlaylistEditorModel::Preview() {
     }
     device_->Close();
     device_->SetSilent(kind_ == EditorKind::Main ? !(audioChecked_ && audioChecked_()) : backupSilent_);
-    device_->SetDeviceType(QString());
-    device_->SetFileName(WithoutTrailingSpaces(currentVideo_));
-    device_->Open();
-    if (device_->Error() != 0) {
+    if (device_->Open(WithoutTrailingBlanks(currentVideo_)) != 0) {
         ShowMoved();
         return;
     }
-    device_->SetNotify(true);
-    device_->Play();
-    if (device_->Error() != 0) ShowMoved();
+    device_->Play(PlayMode::Window, true);
 }
 
 void PlaylistEditorModel::PreviewBack() {
     if (device_ == nullptr || device_->Mode() == VideoDevice::kModeNotOpen) return;
-    device_->SetFrames(device_->Length());
-    device_->Back();
+    device_->Rewind();
 }
 
 void PlaylistEditorModel::PreviewPlay() {
     if (device_ == nullptr || device_->Mode() == VideoDevice::kModeNotOpen) return;
-    device_->Play();
+    device_->Play(PlayMode::Window, false);
 }
 
 void PlaylistEditorModel::PreviewStop() {
@@ -298,12 +294,12 @@ void PlaylistEditorModel::ClosePreview() {
 
 void PlaylistEditorModel::Done() {
     if (kind_ == EditorKind::Backup) {
-        playlists_.SavePlaylistFile(kBackupPlaylistFile, entries_);
+        if (!shownUnreadable_) playlists_.SavePlaylistFile(kBackupPlaylistFile, entries_);
         return;
     }
     playlists_.SaveThemeList(groupsDialog_.List().Names());
     SaveShownPlaylist();
-    settings_.WriteSetting("THEME", "Theme", WithoutTrailingSpaces(groups_.SelectedName()).toLatin1());
+    settings_.WriteSetting("THEME", "Theme", WithoutTrailingBlanks(groups_.SelectedName()).toLatin1());
 }
 
 }  // namespace cl

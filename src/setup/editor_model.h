@@ -14,7 +14,7 @@
 #include "setup/editor_file_browser.h"
 #include "setup/editor_groups.h"
 
-class QWidget;
+#include "platform/window_handle.h"
 
 namespace cl {
 
@@ -36,7 +36,7 @@ public:
                         std::function<bool()> audioChecked);
 
     EditorKind Kind() const { return kind_; }
-    void SetBoxParent(QWidget* parent);
+    void SetBoxParent(WindowHandle* parent);
     // The preview device (not owned); nullptr makes every preview fail with the moved-clip message.
     void SetPreviewDevice(VideoDevice* device) { device_ = device; }
 
@@ -110,7 +110,8 @@ private:
     PlaylistFiles& playlists_;
     MessageBoxes& boxes_;
     std::function<bool()> audioChecked_;
-    QWidget* parent_ = nullptr;
+    WindowHandle* parent_ = nullptr;
+    bool shownUnreadable_ = false;  // the shown playlist file could not be read
     VideoDevice* device_ = nullptr;
 
     QString directory_;

@@ -1,5 +1,4 @@
-# The playlist editors (main and backup), the video groups dialog and Copy Video, with the
-# platform adapters only they use (free space, save dialog).
+# The playlist editors (main and backup), the video groups dialog and Copy Video.
 list(APPEND CL_EDITOR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/editor_model.cpp ${CMAKE_CURRENT_LIST_DIR}/editor_model.h
   ${CMAKE_CURRENT_LIST_DIR}/editor_groups.cpp ${CMAKE_CURRENT_LIST_DIR}/editor_groups.h
@@ -9,6 +8,4 @@ list(APPEND CL_EDITOR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/copy_video.cpp ${CMAKE_CURRENT_LIST_DIR}/copy_video.h
   ${CMAKE_CURRENT_LIST_DIR}/frm_playlist_editor.cpp ${CMAKE_CURRENT_LIST_DIR}/frm_playlist_editor.h
   ${CMAKE_CURRENT_LIST_DIR}/frm_themes.cpp ${CMAKE_CURRENT_LIST_DIR}/frm_themes.h
-  ${PROJECT_SOURCE_DIR}/src/platform/free_space.cpp ${PROJECT_SOURCE_DIR}/src/platform/free_space.h
-  ${PROJECT_SOURCE_DIR}/src/platform/save_file_dialog.cpp ${PROJECT_SOURCE_DIR}/src/platform/save_file_dialog.h
 )

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/message_boxes.h"
+#include "platform/qt_window_handle.h"
 #include "platform/twips.h"
 #include "setup/product_info.h"
 #include "store/display.h"
@@ -161,7 +162,7 @@ FrmHelp::FrmHelp(MessageBoxes& boxes, QWidget* parent)
 }
 
 void FrmHelp::cmdNetwork_Click() {
-    boxes_.Show(this, MessageIcon::Information, MessageButtons::Ok, kProductName, kNetworkNotice);
+    boxes_.Show(HandleOf(this), MessageIcon::Information, MessageButtons::Ok, kProductName, kNetworkNotice);
 }
 
 }  // namespace cl

@@ -16,6 +16,7 @@
 #include "platform/message_boxes.h"
 #include "platform/save_file_dialog.h"
 #include "platform/twips.h"
+#include "platform/qt_window_handle.h"
 #include "platform/video_device.h"
 #include "setup/copy_video.h"
 #include "setup/editor_widgets.h"
@@ -66,7 +67,7 @@ FrmPlaylistEditor::FrmPlaylistEditor(EditorKind kind, SetupServices services, st
     freeSpace_ = ownFreeSpace_.get();
     c_ = BuildEditorWindow(this, kind);
     setModal(true);
-    model_->SetBoxParent(this);
+    model_->SetBoxParent(HandleOf(this));
     if (kind_ == EditorKind::Main)
         themes_ = new FrmThemes(model_->GroupsDialog(), [this] { model_->ApplyGroupsDialogExit(); }, this);
     model_->Open(QDir::currentPath());
@@ -86,7 +87,7 @@ void FrmPlaylistEditor::MakePreviewDevice() {
     if (device_ || !services_.makePreviewDevice) return;
     device_ = services_.makePreviewDevice();
     if (!device_) return;
-    device_->SetDisplayWindow(c_.Picture1);
+    device_->SetDisplayWindow(HandleOf(c_.Picture1));
     connect(device_.get(), &VideoDevice::Done, this, [this](int) {
         model_->PreviewDone();
         Refresh();

@@ -10,6 +10,7 @@
 #include <array>
 
 #include "store/password_verifier_detail.h"
+#include "store/text.h"
 
 namespace cl {
 namespace {
@@ -105,12 +106,6 @@ std::optional<ParsedVerifier> ParseVerifier(const QByteArray& stored) {
     return ParsedVerifier{*iterations, std::move(*salt), std::move(*key)};
 }
 
-QByteArray UpperAsciiLetters(QByteArray bytes) {
-    for (char& c : bytes)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return bytes;
-}
-
 }  // namespace detail
 
 std::optional<QByteArray> ToWindows1252(const QString& text) {
@@ -138,7 +133,7 @@ bool IsPasswordText(const QString& text) {
 QByteArray MakePasswordVerifier(const QString& password) {
     auto converted = ToWindows1252(password);
     if (!converted) return {};
-    QByteArray bytes = detail::UpperAsciiLetters(std::move(*converted));
+    QByteArray bytes = UpperAsciiLetters(std::move(*converted));
     WipeOnExit wipe(bytes);
     QByteArray salt(detail::kSaltLength, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), detail::kSaltLength) != 1) return {};
@@ -149,7 +144,7 @@ bool CheckPassword(const QString& typed, const QByteArray& stored) {
     if (stored.isEmpty()) return typed.isEmpty();
     auto converted = ToWindows1252(typed);
     if (!converted) return false;
-    QByteArray bytes = detail::UpperAsciiLetters(std::move(*converted));
+    QByteArray bytes = UpperAsciiLetters(std::move(*converted));
     WipeOnExit wipe(bytes);
 
     if (stored.startsWith(kVerifierPrefix)) {
@@ -160,7 +155,7 @@ bool CheckPassword(const QString& typed, const QByteArray& stored) {
         return key && CRYPTO_memcmp(key->constData(), verifier->key.constData(), detail::kKeyLength) == 0;
     }
 
-    QByteArray clear = detail::UpperAsciiLetters(stored);
+    QByteArray clear = UpperAsciiLetters(stored);
     WipeOnExit wipeClear(clear);
     return clear.size() == bytes.size() &&
            CRYPTO_memcmp(clear.constData(), bytes.constData(), static_cast<size_t>(bytes.size())) == 0;

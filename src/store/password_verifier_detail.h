@@ -29,6 +29,5 @@ struct ParsedVerifier {
 std::optional<ParsedVerifier> ParseVerifier(const QByteArray& stored);
 
 // Upper-cases a to z only; every other byte stays.
-QByteArray UpperAsciiLetters(QByteArray bytes);
 
 }  // namespace cl::detail

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "store/ini_profile.h"
+#include "store/text.h"
 
 namespace cl {
 namespace {
@@ -17,13 +18,6 @@ constexpr int kWholeValue = INT_MAX;
 QByteArray BeforeFirstNul(QByteArray text) {
     const qsizetype nul = text.indexOf('\0');
     if (nul >= 0) text.truncate(nul);
-    return text;
-}
-
-QByteArray WithoutTrailingBlanks(QByteArray text) {
-    qsizetype end = text.size();
-    while (end > 0 && text[end - 1] == ' ') --end;
-    text.truncate(end);
     return text;
 }
 

@@ -10,6 +10,7 @@
 #include "app/frm_video.h"
 #include "app/player_run.h"
 #include "platform/mpv_video_device.h"
+#include "platform/qt_window_handle.h"
 #include "platform/twips.h"
 #include "player/player_fixture.h"
 #include "support/test_clips.h"
@@ -34,7 +35,7 @@ protected:
 
     void MakeRun() {
         run = std::make_unique<PlayerRun>(
-            RunServices{settings, boxes, cursor, shared},
+            RunServices{settings, playlists, boxes, cursor, shared},
             [this] {
                 auto made = std::make_unique<FakeVideoDevice>();
                 device = made.get();
@@ -59,6 +60,7 @@ protected:
 
     TempModuleDir dir;
     Settings settings{dir.Path()};
+    PlaylistFiles playlists{dir.Path()};
     RecordingMessageBoxes boxes;
     FakeCursorDisplay cursor{0};
     SharedState shared;
@@ -107,7 +109,7 @@ TEST_F(FrmVideoTest, FirstClipCentredInTheShownWindow) {
     ASSERT_TRUE(StartRun());
     FrmVideo& w = window();
     EXPECT_TRUE(w.isVisible());
-    EXPECT_EQ(device->displayWindow, w.picVideo);
+    EXPECT_EQ(device->displayWindow, HandleOf(w.picVideo));
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
     EXPECT_EQ(w.picVideo->geometry(),
               QRect((screen.width() - 320) / 2, (screen.height() - 240) / 2, 320, 240));
@@ -148,7 +150,7 @@ TEST_F(FrmVideoTest, ClicksAndKeysLeaveTheSaver) {
         ASSERT_TRUE(StartRun());
         c.input(window());
         EXPECT_TRUE(Closed());
-        EXPECT_EQ(run->player()->LeaveFlag(), 1);
+        EXPECT_TRUE(run->player()->Ended());
         EXPECT_EQ(cursor.Count(), 0);
         run.reset();
     }
@@ -224,7 +226,7 @@ TEST_F(FrmVideoTest, TimerTicksReachThePlayer) {
     device->commands.clear();
     device->FinishClip();
     w.Timer2Tick();
-    EXPECT_EQ(device->commands.value(2), QStringLiteral("Open /backup/b2.avi AVIVideo"));
+    EXPECT_EQ(device->commands.value(2), QStringLiteral("Open /backup/b2.avi"));
 }
 
 TEST_F(FrmVideoTest, ProtectedRunGivesTheGrabToTheDialogAndTakesItBack) {
@@ -257,7 +259,7 @@ TEST_F(FrmVideoTest, PreviewWithTheRealDeviceReturnsToItsCaller) {
         SCOPED_TRACE(round);
         cursor = FakeCursorDisplay(0);
         run = std::make_unique<PlayerRun>(
-            RunServices{settings, boxes, cursor, shared}, [] { return std::make_unique<MpvVideoDevice>(); },
+            RunServices{settings, playlists, boxes, cursor, shared}, [] { return std::make_unique<MpvVideoDevice>(); },
             [this](FrmVideo&) {
                 auto made = std::make_unique<FakePasswordPrompt>();
                 prompt = made.get();
@@ -270,7 +272,7 @@ TEST_F(FrmVideoTest, PreviewWithTheRealDeviceReturnsToItsCaller) {
         QTimer::singleShot(500, picVideo, [picVideo] { QTest::keyPress(picVideo, Qt::Key_Control); });
         run->WaitUntilClosed();
         EXPECT_FALSE(window().isVisible());
-        EXPECT_EQ(run->player()->LeaveFlag(), 1);
+        EXPECT_TRUE(run->player()->Ended());
         EXPECT_EQ(cursor.Count(), 0);
         EXPECT_TRUE(boxes.shown.isEmpty());
         run.reset();

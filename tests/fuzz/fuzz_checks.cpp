@@ -220,24 +220,21 @@ std::string CheckIniInput(const Workspace& ws, const QByteArray& input) {
 std::string CheckPlaylistInput(const Workspace& ws, const QByteArray& input) {
     PlaylistFiles files(ws.Path());
     ws.Write(QStringLiteral("fuzz.dat"), input);
-    files.LoadPlaylistFile(QStringLiteral("fuzz.dat"));
     const qsizetype records = std::min<qsizetype>(input.size() / kPlaylistRecordLength, kMaxRecords);
-    const QList<QByteArray> loaded = files.Playlist();
-    if (loaded.size() != records || files.PlaylistCount() != records)
-        return "loaded " + std::to_string(loaded.size()) + " records (count " +
-               std::to_string(files.PlaylistCount()) + ") from " + std::to_string(input.size()) + " bytes";
+    const QList<QByteArray> loaded = files.ReadPlaylist(QStringLiteral("fuzz.dat")).records;
+    if (loaded.size() != records)
+        return "loaded " + std::to_string(loaded.size()) + " records from " + std::to_string(input.size()) + " bytes";
     for (qsizetype i = 0; i < records; ++i)
         if (loaded[i] != input.mid(i * kPlaylistRecordLength, kPlaylistRecordLength))
             return "record " + std::to_string(i + 1) + " loaded as " + Show(loaded[i]);
-    files.LoadPlaylistFile(QStringLiteral("/fuzz.dat"));
-    if (files.Playlist() != loaded) return "\"/fuzz.dat\" and \"fuzz.dat\" load differently";
+    if (files.ReadPlaylist(QStringLiteral("/fuzz.dat")).records != loaded)
+        return "\"/fuzz.dat\" and \"fuzz.dat\" load differently";
 
     if (!files.SavePlaylistFile(QStringLiteral("copy.dat"), loaded)) return "saving a loaded playlist failed";
     const QByteArray saved = ws.Read(QStringLiteral("copy.dat"));
     if (saved != input.left(records * kPlaylistRecordLength))
         return "load-save changed the records: " + Show(saved);
-    files.LoadPlaylistFile(QStringLiteral("copy.dat"));
-    if (files.Playlist() != loaded) return "load-save-load changed the playlist";
+    if (files.ReadPlaylist(QStringLiteral("copy.dat")).records != loaded) return "load-save-load changed the playlist";
 
     // The same bytes as the group list.
     ws.Write(kThemeListFile, input);

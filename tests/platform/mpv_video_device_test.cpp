@@ -13,12 +13,16 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <memory>
 #include <vector>
 
 #include "platform/mpv_video_device.h"
+#include "platform/qt_window_handle.h"
 #include "support/test_clips.h"
 #include "support/wait.h"
 
@@ -82,8 +86,6 @@ class MpvVideoDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         device = std::make_unique<MpvVideoDevice>();
-        device->SetTimeFormat(VideoDevice::kTimeFormatFrames);
-        device->SetShareable(false);
         QObject::connect(device.get(), &VideoDevice::Done, [this](int code) { done.push_back(code); });
     }
     void TearDown() override {
@@ -104,11 +106,12 @@ protected:
         return host.get();
     }
 
-    void OpenClip(const QString& path, const QString& type = QStringLiteral("AVIVideo")) {
-        device->SetFileName(path);
-        device->SetDeviceType(type);
-        device->Open();
+    // Opens path; the error also stays in openError.
+    int OpenClip(const QString& path) {
+        openError = device->Open(path);
+        return openError;
     }
+    void SetDisplayWindow(QWidget* window) { device->SetDisplayWindow(HandleOf(window)); }
 
     bool WaitForEnd(int timeoutMs = 8000) {
         return WaitUntil([&] { return device->Mode() == VideoDevice::kModeStopped; }, timeoutMs);
@@ -117,6 +120,7 @@ protected:
     std::unique_ptr<MpvVideoDevice> device;
     std::unique_ptr<QWidget> host;
     std::vector<int> done;
+    int openError = 0;
 };
 
 TEST_F(MpvVideoDeviceTest, OpenFailsForFilesThatAreNoClip) {
@@ -143,13 +147,13 @@ TEST_F(MpvVideoDeviceTest, OpenFailsForFilesThatAreNoClip) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         OpenClip(c.path);
-        EXPECT_EQ(device->Error(), c.error);
+        EXPECT_EQ(openError, c.error);
         EXPECT_EQ(device->Mode(), VideoDevice::kModeNotOpen);
         EXPECT_EQ(device->Length(), 0);
     }
     // A failed open leaves the device usable.
     OpenClip(RedClip());
-    EXPECT_EQ(device->Error(), 0);
+    EXPECT_EQ(openError, 0);
     EXPECT_EQ(device->Mode(), VideoDevice::kModeStopped);
 }
 
@@ -160,31 +164,27 @@ TEST_F(MpvVideoDeviceTest, OpenFailsForUnreadableFile) {
     test::CopyClip(RedClip(), path);
     QFile::setPermissions(path, QFileDevice::Permissions());
     OpenClip(path);
-    EXPECT_EQ(device->Error(), MpvVideoDevice::kErrorFileRead);
+    EXPECT_EQ(openError, MpvVideoDevice::kErrorFileRead);
     EXPECT_EQ(device->Mode(), VideoDevice::kModeNotOpen);
 }
 
 TEST_F(MpvVideoDeviceTest, OpensClipsOfEachKindWithTheirSizeAndLength) {
-    struct Case {
-        ClipSpec spec;
-        const char* type;
+    const ClipSpec cases[] = {
+        {.name = "red_320x240.avi", .width = 320, .height = 240, .color = "red"},
+        {.name = "blue_160x120.avi", .width = 160, .height = 120, .color = "blue"},
+        {.name = "tone_176x144.avi", .width = 176, .height = 144, .color = "yellow", .audio = true},
+        {.name = "green_240x180.mov", .width = 240, .height = 180, .color = "lime"},
+        // Upper case: the design names it an AVI clip; it plays all the same.
+        {.name = "CLIP.MOV", .width = 200, .height = 150, .color = "red"},
     };
-    const Case cases[] = {
-        {{.name = "red_320x240.avi", .width = 320, .height = 240, .color = "red"}, "AVIVideo"},
-        {{.name = "blue_160x120.avi", .width = 160, .height = 120, .color = "blue"}, "AVIVideo"},
-        {{.name = "tone_176x144.avi", .width = 176, .height = 144, .color = "yellow", .audio = true}, "AVIVideo"},
-        {{.name = "green_240x180.mov", .width = 240, .height = 180, .color = "lime"}, "QTWVideo"},
-        // Upper case: the player gives it the AVI device type, and it must play all the same.
-        {{.name = "CLIP.MOV", .width = 200, .height = 150, .color = "red"}, "AVIVideo"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.spec.name.toStdString());
-        OpenClip(MakeClip(c.spec), QString::fromLatin1(c.type));
-        ASSERT_EQ(device->Error(), 0);
+    for (const ClipSpec& spec : cases) {
+        SCOPED_TRACE(spec.name.toStdString());
+        OpenClip(MakeClip(spec));
+        ASSERT_EQ(openError, 0);
         EXPECT_EQ(device->Mode(), VideoDevice::kModeStopped);
         EXPECT_EQ(device->Length(), 25);  // one second at 25 frames a second
         EXPECT_EQ(device->Position(), 0);
-        EXPECT_EQ(device->WhereSource(), QRect(0, 0, c.spec.width, c.spec.height));
+        EXPECT_EQ(device->FrameSize(), QSize(spec.width, spec.height));
         device->Close();
         EXPECT_EQ(device->Mode(), VideoDevice::kModeNotOpen);
     }
@@ -192,11 +192,10 @@ TEST_F(MpvVideoDeviceTest, OpensClipsOfEachKindWithTheirSizeAndLength) {
 
 TEST_F(MpvVideoDeviceTest, NaturalEndReportsPositionAtLengthAndOneDoneNotice) {
     MakeHost({100, 100, 320, 240});
-    device->SetDisplayWindow(host.get());
+    SetDisplayWindow(host.get());
     OpenClip(RedClip());
-    ASSERT_EQ(device->Error(), 0);
-    device->SetNotify(true);
-    device->Play();
+    ASSERT_EQ(openError, 0);
+    device->Play(PlayMode::Window, true);
     EXPECT_EQ(device->Mode(), VideoDevice::kModePlaying);
     EXPECT_TRUE(done.empty()) << "Done must come from the event loop, not from inside Play";
 
@@ -209,12 +208,10 @@ TEST_F(MpvVideoDeviceTest, NaturalEndReportsPositionAtLengthAndOneDoneNotice) {
     EXPECT_EQ(device->Position(), device->Length());
 
     // The player's single-clip loop: back to the first frame, play again to the end.
-    device->SetFrames(device->Length());
-    device->Back();
+    device->Rewind();
     EXPECT_EQ(device->Position(), 0);
     EXPECT_EQ(device->Mode(), VideoDevice::kModeStopped);
-    device->SetNotify(true);
-    device->Play();
+    device->Play(PlayMode::Window, true);
     EXPECT_EQ(device->Mode(), VideoDevice::kModePlaying);
     ASSERT_TRUE(WaitUntil([&] { return done.size() == 2; }, 8000));
     EXPECT_EQ(done.back(), VideoDevice::kNotifySuccessful);
@@ -223,7 +220,7 @@ TEST_F(MpvVideoDeviceTest, NaturalEndReportsPositionAtLengthAndOneDoneNotice) {
 
 TEST_F(MpvVideoDeviceTest, PlayWithoutNotifyEndsWithoutDone) {
     OpenClip(BlueClip());
-    device->Play();  // into the device's own window
+    device->Play(PlayMode::Window, false);  // into the device's own window
     ASSERT_TRUE(WaitForEnd());
     EXPECT_EQ(device->Position(), device->Length());
     RunEventsFor(200);
@@ -232,7 +229,7 @@ TEST_F(MpvVideoDeviceTest, PlayWithoutNotifyEndsWithoutDone) {
 
 TEST_F(MpvVideoDeviceTest, CommandThatEndsANotifyingPlayReportsIt) {
     MakeHost({0, 0, 320, 240});
-    device->SetDisplayWindow(host.get());
+    SetDisplayWindow(host.get());
     struct Case {
         const char* what;
         std::function<void()> command;
@@ -243,7 +240,7 @@ TEST_F(MpvVideoDeviceTest, CommandThatEndsANotifyingPlayReportsIt) {
     const Case cases[] = {
         {"Stop", [&] { device->Stop(); }, VideoDevice::kNotifyAborted, VideoDevice::kModeStopped},
         {"Close", [&] { device->Close(); }, VideoDevice::kNotifyAborted, VideoDevice::kModeNotOpen},
-        {"another play", [&] { device->SendString("play \"" + clip + "\" window"); }, VideoDevice::kNotifySuperseded,
+        {"another play", [&] { device->Play(PlayMode::Window, false); }, VideoDevice::kNotifySuperseded,
          VideoDevice::kModePlaying},
         {"another open", [&] { OpenClip(RedClip()); }, VideoDevice::kNotifySuperseded, VideoDevice::kModeStopped},
     };
@@ -251,9 +248,8 @@ TEST_F(MpvVideoDeviceTest, CommandThatEndsANotifyingPlayReportsIt) {
         SCOPED_TRACE(c.what);
         done.clear();
         OpenClip(clip);
-        ASSERT_EQ(device->Error(), 0);
-        device->SetNotify(true);
-        device->Play();
+        ASSERT_EQ(openError, 0);
+        device->Play(PlayMode::Window, true);
         ASSERT_TRUE(WaitUntil([&] { return device->Position() >= 5; }));
         c.command();
         EXPECT_TRUE(done.empty()) << "Done must be queued";
@@ -266,9 +262,9 @@ TEST_F(MpvVideoDeviceTest, CommandThatEndsANotifyingPlayReportsIt) {
 
 TEST_F(MpvVideoDeviceTest, StopBeforeTheEndLeavesPositionBelowLength) {
     MakeHost({0, 0, 320, 240});
-    device->SetDisplayWindow(host.get());
+    SetDisplayWindow(host.get());
     OpenClip(LongGreenClip());
-    device->Play();
+    device->Play(PlayMode::Window, false);
     ASSERT_TRUE(WaitUntil([&] { return device->Position() >= 10; }));
     device->Stop();
     EXPECT_EQ(device->Mode(), VideoDevice::kModeStopped);
@@ -281,9 +277,9 @@ TEST_F(MpvVideoDeviceTest, StopBeforeTheEndLeavesPositionBelowLength) {
 
 TEST_F(MpvVideoDeviceTest, WindowModeDrawsTheClipIntoTheDisplayWindow) {
     MakeHost({200, 150, 320, 240});
-    device->SetDisplayWindow(host.get());
+    SetDisplayWindow(host.get());
     OpenClip(RedClip());
-    device->SendString("play \"" + RedClip() + "\" window");
+    device->Play(PlayMode::Window, false);
     EXPECT_EQ(device->Mode(), VideoDevice::kModePlaying);
     EXPECT_TRUE(ScreenShows({{360, 270}, {205, 155}, {515, 385}}, Qt::red));
     EXPECT_TRUE(Near(PixelOnScreen({100, 100}), Qt::black));  // nothing outside the window
@@ -293,8 +289,8 @@ TEST_F(MpvVideoDeviceTest, WindowModeDrawsTheClipIntoTheDisplayWindow) {
     device->Close();
     host->setGeometry(500, 400, 160, 120);
     OpenClip(BlueClip());
-    ASSERT_EQ(device->WhereSource(), QRect(0, 0, 160, 120));
-    device->SendString("play \"" + BlueClip() + "\" window");
+    ASSERT_EQ(device->FrameSize(), QSize(160, 120));
+    device->Play(PlayMode::Window, false);
     EXPECT_TRUE(ScreenShows({{580, 460}, {505, 405}, {655, 515}}, Qt::blue));
     EXPECT_FALSE(device->FullscreenShown());
 }
@@ -315,9 +311,9 @@ TEST_F(MpvVideoDeviceTest, ClicksOnThePictureReachTheDisplayWindow) {
     ClickCountingWindow window;
     window.setGeometry(300, 200, 320, 240);
     window.show();
-    device->SetDisplayWindow(&window);
+    SetDisplayWindow(&window);
     OpenClip(LongGreenClip());
-    device->Play();
+    device->Play(PlayMode::Window, false);
     ASSERT_TRUE(ScreenShows({{460, 320}}, Qt::green));
     ASSERT_TRUE(RunXdotool({"mousemove", "460", "320", "click", "1"}));
     EXPECT_TRUE(WaitUntil([&] { return window.clicks == 1; }));
@@ -325,29 +321,96 @@ TEST_F(MpvVideoDeviceTest, ClicksOnThePictureReachTheDisplayWindow) {
     device->Close();
 }
 
-TEST_F(MpvVideoDeviceTest, PathsWithBlanksQuotedAndPlainPathsWithout) {
+TEST_F(MpvVideoDeviceTest, AnyByteAFileNameHoldsPlays) {
+    // The path reaches libmpv as one argument: quotes, blanks, a leading dash, non-ASCII and
+    // what reads like a protocol or an option are all just a name.
     QTemporaryDir dir;
-    QDir(dir.path()).mkpath("My Clips");
-    const QString withBlanks = dir.filePath("My Clips/red clip.avi");
-    const QString plain = dir.filePath("plain.avi");
-    test::CopyClip(RedClip(), withBlanks);
-    test::CopyClip(BlueClip(), plain);
+    const char* names[] = {"a\"b.avi", "My Clips/red clip.avi", "-x.avi", "--start=5.avi", "edl:x.avi",
+                           "\xc3\xa9t\xc3\xa9 \xe2\x80\x94 clip.avi", "semi;colon,comma'quote.avi"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(QString::fromUtf8(name));
+        QDir().mkpath(QFileInfo(path).path());
+        test::CopyClip(RedClip(), path);
+        ASSERT_EQ(OpenClip(path), 0);
+        device->Play(PlayMode::Window, false);
+        EXPECT_EQ(device->Mode(), VideoDevice::kModePlaying);
+        ASSERT_TRUE(WaitForEnd());
+        EXPECT_EQ(device->Position(), device->Length());
+        device->Close();
+    }
+}
 
-    OpenClip(withBlanks);
-    ASSERT_EQ(device->Error(), 0);
-    device->SendString("play \"" + dir.filePath("other.avi") + "\" window");  // not the open clip
-    device->SendString("stop \"" + withBlanks + "\"");
-    EXPECT_EQ(device->Mode(), VideoDevice::kModeStopped);
-    device->SendString("play \"" + withBlanks + "\" window");
-    EXPECT_EQ(device->Mode(), VideoDevice::kModePlaying);
-    ASSERT_TRUE(WaitForEnd());
-    EXPECT_EQ(device->Position(), device->Length());
+// A listening port on the loopback that counts the connections made to it.
+class CountingPort {
+public:
+    CountingPort() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(fd_, 64) == 0 &&
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            port_ = ntohs(address.sin_port);
+    }
+    ~CountingPort() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int Port() const { return port_; }
+    // Connections made so far (each is accepted and closed at once).
+    int Connections() {
+        for (int client; (client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+            ::close(client);
+            ++connections_;
+        }
+        return connections_;
+    }
 
-    device->Close();
-    OpenClip(plain);
-    device->SendString("play " + plain + " ");  // empty mode word: the trailing blank stays
-    EXPECT_EQ(device->Mode(), VideoDevice::kModePlaying);
-    ASSERT_TRUE(WaitForEnd());
+private:
+    int fd_ = -1;
+    int port_ = 0;
+    int connections_ = 0;
+};
+
+TEST_F(MpvVideoDeviceTest, AFileThatOnlyRefersToOtherMediaFailsItsOpen) {
+    // Playlist, EDL, HLS and concat texts under a clip's name: libmpv would fetch the URL or
+    // play the other file. A clip plays what its own file holds, or fails like any bad clip.
+    CountingPort port;
+    ASSERT_GT(port.Port(), 0);
+    const QString url = QStringLiteral("http://127.0.0.1:%1/clip.avi").arg(port.Port());
+    const QString local = RedClip();
+    struct Case {
+        const char* name;
+        QString text;
+    };
+    const Case cases[] = {
+        {"edl_url.avi", "# mpv EDL v0\n" + url + "\n"},
+        {"edl_local.avi", "# mpv EDL v0\n" + local + "\n"},
+        {"m3u_url.avi", "#EXTM3U\n" + url + "\n"},
+        {"m3u_local.mov", "#EXTM3U\n#EXTINF:1,red\n" + local + "\n"},
+        {"plain_url.avi", url + "\n"},
+        {"pls_url.avi", "[playlist]\nFile1=" + url + "\nNumberOfEntries=1\n"},
+        {"hls_url.avi", "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\n" + url +
+                            "\n#EXT-X-ENDLIST\n"},
+        {"concat_url.avi", "ffconcat version 1.0\nfile " + url + "\n"},
+        {"concat_local.avi", "ffconcat version 1.0\nfile " + local + "\n"},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.text.toUtf8());
+        file.close();
+        EXPECT_NE(OpenClip(path), 0);
+        EXPECT_EQ(device->Mode(), VideoDevice::kModeNotOpen);
+        EXPECT_EQ(device->Length(), 0);
+    }
+    RunEventsFor(200);
+    EXPECT_EQ(port.Connections(), 0) << "no open may reach the network";
+    EXPECT_EQ(OpenClip(local), 0) << "real clips still open";
 }
 
 class FullscreenTest : public MpvVideoDeviceTest {
@@ -356,8 +419,8 @@ protected:
 
     void StartFullscreen(const QString& clip) {
         OpenClip(clip);
-        ASSERT_EQ(device->Error(), 0);
-        device->SendString("play \"" + clip + "\" fullscreen");
+        ASSERT_EQ(openError, 0);
+        device->Play(PlayMode::Fullscreen, false);
         ASSERT_EQ(device->Mode(), VideoDevice::kModePlaying);
         // Keys go where the X server has put the focus: wait until it is the full-screen window.
         ASSERT_TRUE(WaitUntil([&] {
@@ -371,7 +434,7 @@ protected:
 
 TEST_F(FullscreenTest, PictureFillsTheScreenKeepingItsAspect) {
     MakeHost({0, 0, 320, 240});
-    device->SetDisplayWindow(host.get());
+    SetDisplayWindow(host.get());
     StartFullscreen(LongGreenClip());
     const QRect s = Screen();
     // A 4:3 clip on a wider screen: full height, centred, black at the sides.
@@ -390,7 +453,7 @@ TEST_F(FullscreenTest, PictureFillsTheScreenKeepingItsAspect) {
     EXPECT_FALSE(device->FullscreenShown());
     device->Close();
     OpenClip(RedClip());
-    device->SendString("play \"" + RedClip() + "\" window");
+    device->Play(PlayMode::Window, false);
     EXPECT_TRUE(ScreenShows({{160, 120}, {5, 5}, {315, 235}}, Qt::red));
     EXPECT_TRUE(Near(PixelOnScreen({s.center().x() + 200, s.center().y()}), Qt::black));
 }
@@ -440,9 +503,7 @@ TEST_F(FullscreenTest, TheFullScreenStaysUpBetweenClipsUntilAPlayInAWindowOrAFai
     device->Stop();
     device->Close();
     EXPECT_TRUE(device->FullscreenShown());
-    device->SetFileName(QStringLiteral("/nonexistent/clip.avi"));
-    device->Open();
-    EXPECT_NE(device->Error(), 0);
+    EXPECT_NE(OpenClip(QStringLiteral("/nonexistent/clip.avi")), 0);
     EXPECT_FALSE(device->FullscreenShown());
 }
 
@@ -464,9 +525,8 @@ TEST_F(MpvVideoDeviceTest, SoundOnOrSilentBothPlayTheClip) {
         SCOPED_TRACE(silent ? "silent" : "sound on");
         device->SetSilent(silent);
         OpenClip(clip);
-        ASSERT_EQ(device->Error(), 0);
-        device->SetNotify(true);
-        device->Play();
+        ASSERT_EQ(openError, 0);
+        device->Play(PlayMode::Window, true);
         ASSERT_TRUE(WaitForEnd());
         EXPECT_EQ(device->Position(), device->Length());
         device->Close();
@@ -479,15 +539,15 @@ TEST_F(MpvVideoDeviceTest, SoundOnOrSilentBothPlayTheClip) {
 
 TEST_F(MpvVideoDeviceTest, ManyOpensAndClosesInARow) {
     MakeHost({0, 0, 320, 240});
-    device->SetDisplayWindow(host.get());
+    SetDisplayWindow(host.get());
     const QString clips[] = {RedClip(), BlueClip(), LongGreenClip(),
                              MakeClip({.name = "green_240x180.mov", .width = 240, .height = 180, .color = "lime"})};
     for (int i = 0; i < 20; ++i) {
         SCOPED_TRACE(i);
         const QString& clip = clips[i % 4];
         OpenClip(clip);
-        ASSERT_EQ(device->Error(), 0);
-        device->SendString("play \"" + clip + "\" window");
+        ASSERT_EQ(openError, 0);
+        device->Play(PlayMode::Window, false);
         EXPECT_EQ(device->Mode(), VideoDevice::kModePlaying);
         ASSERT_TRUE(WaitUntil([&] { return device->Position() >= 2; }));
         device->Stop();
@@ -495,7 +555,7 @@ TEST_F(MpvVideoDeviceTest, ManyOpensAndClosesInARow) {
         EXPECT_EQ(device->Mode(), VideoDevice::kModeNotOpen);
     }
     OpenClip(BlueClip());
-    device->Play();
+    device->Play(PlayMode::Window, false);
     EXPECT_TRUE(ScreenShows({{160, 120}}, Qt::blue));
     ASSERT_TRUE(WaitForEnd());
     EXPECT_EQ(device->Position(), device->Length());
@@ -503,18 +563,18 @@ TEST_F(MpvVideoDeviceTest, ManyOpensAndClosesInARow) {
 
 TEST_F(MpvVideoDeviceTest, DisplayWindowDestroyedWhilePlayingLeavesTheDeviceUsable) {
     MakeHost({0, 0, 320, 240});
-    device->SetDisplayWindow(host.get());
+    SetDisplayWindow(host.get());
     OpenClip(LongGreenClip());
-    device->Play();
+    device->Play(PlayMode::Window, false);
     ASSERT_TRUE(WaitUntil([&] { return device->Position() >= 3; }));
     host.reset();  // libmpv must let go of the window before it goes
     RunEventsFor(100);
 
     MakeHost({50, 50, 320, 240});
-    device->SetDisplayWindow(host.get());
+    SetDisplayWindow(host.get());
     OpenClip(RedClip());
-    ASSERT_EQ(device->Error(), 0);
-    device->Play();
+    ASSERT_EQ(openError, 0);
+    device->Play(PlayMode::Window, false);
     EXPECT_TRUE(ScreenShows({{210, 170}}, Qt::red));
     ASSERT_TRUE(WaitForEnd());
 }

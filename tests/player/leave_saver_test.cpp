@@ -40,7 +40,7 @@ TEST_F(LeaveSaverTest, WithoutProtectionTheFirstRequestEndsTheRun) {
         EXPECT_EQ(TakeCommands(), QStringList{"Close"});
         EXPECT_EQ(view.log, (QStringList{"disable", "quit"}));
         EXPECT_EQ(cursor.Count(), 0);
-        EXPECT_EQ(player->LeaveFlag(), 0);
+        EXPECT_EQ(player->State(), RunState::Ended);
     }
 }
 
@@ -108,8 +108,8 @@ TEST_F(LeaveSaverTest, ClipsKeepChangingBehindTheDialog) {
     StartWithProtection("1");
     prompt.whileOpen = [this] { EndClipAndPoll(); };
     player->LeaveSaver();
-    EXPECT_EQ(TakeCommands(), (QStringList{"Stop", "Close", "Open " + kB + " AVIVideo",
-                                           "String play \"" + kB + "\" window"}));
+    EXPECT_EQ(TakeCommands(), (QStringList{"Stop", "Close", "Open " + kB,
+                                           "Play window"}));
     ExpectSaverGoesOn();
 }
 
@@ -130,7 +130,7 @@ TEST_F(LeaveSaverTest, EarlyStopBehindTheDialogGoesThroughRecovery) {
     // The saver is raised and grabs again only when the open dialog has closed.
     EXPECT_EQ(view.log, (QStringList{"disable", "disable", "topmost", "sysmodal", "enable"}));
     // The early-stopped clip is followed by the next once the first request came back.
-    EXPECT_EQ(TakeCommands().mid(0, 3), (QStringList{"Stop", "Close", "Open " + kB + " AVIVideo"}));
+    EXPECT_EQ(TakeCommands().mid(0, 3), (QStringList{"Stop", "Close", "Open " + kB}));
     ExpectSaverGoesOn();
 }
 
@@ -194,7 +194,7 @@ TEST_F(LeaveSaverTest, PreviewLeaveClosesThePlayerAndStopsClipEndHandling) {
     StartWithProtection("0", "240 Line Fullscreen");
     device.StopEarly();
     player->PollPlayback();
-    EXPECT_EQ(player->LeaveFlag(), 1);
+    EXPECT_EQ(player->State(), RunState::Ended);
     EXPECT_EQ(view.quits, 1);
     EXPECT_EQ(TakeCommands(), QStringList{"Close"}) << "no next clip after the preview closed";
     EXPECT_EQ(cursor.Count(), 0);

@@ -16,23 +16,20 @@ TEST(ClipLayoutTest, ModeWordByDisplayModeAndExtension) {
     const struct {
         QString display;
         QString clip;
-        QString modeWord;
-        bool windowLayout;
+        ModeWord modeWord;  // Window: laid out centred in picVideo
     } cases[] = {
-        {"240 Line Fullscreen", "/v/a.avi", "fullscreen", false},
-        {"240 Line Fullscreen", "/v/a.mov", "window", true},
-        {"Window", "/v/a.avi", "window", true},
-        {"Window", "/v/a.mov", "window", true},
-        {"Window ", "/v/a.avi", "", false},  // not exactly "Window"
-        {"Theatre", "/v/a.avi", "", false},
-        {"Theatre", "/v/a.mov", "window", true},
-        {"240 Line Fullscreen", "/v/A.MOV", "fullscreen", false},  // the extension is case-sensitive
+        {"240 Line Fullscreen", "/v/a.avi", ModeWord::Fullscreen},
+        {"240 Line Fullscreen", "/v/a.mov", ModeWord::Window},
+        {"Window", "/v/a.avi", ModeWord::Window},
+        {"Window", "/v/a.mov", ModeWord::Window},
+        {"Window ", "/v/a.avi", ModeWord::None},  // not exactly "Window"
+        {"Theatre", "/v/a.avi", ModeWord::None},
+        {"Theatre", "/v/a.mov", ModeWord::Window},
+        {"240 Line Fullscreen", "/v/A.MOV", ModeWord::Fullscreen},  // the extension is case-sensitive
     };
     for (const auto& c : cases) {
         SCOPED_TRACE((c.display + " " + c.clip).toStdString());
-        const ClipLayout layout = LayoutFor(c.display, c.clip);
-        EXPECT_EQ(layout.modeWord, c.modeWord);
-        EXPECT_EQ(layout.windowLayout, c.windowLayout);
+        EXPECT_EQ(ModeWordFor(c.display, c.clip), c.modeWord);
     }
 }
 
@@ -53,12 +50,9 @@ TEST_F(PlaybackTest, StartPreparesTheDeviceFromTheSettings) {
         WriteSettings("[THEME]\nTheme=nature\n[AUDIO STATUS]\nAUDIO=" + c.audio + "\n");
         WritePlaylist(QStringLiteral("nature.dat"), {kA});
         device.silent = !c.silent;
-        device.shareable = true;
         StartPlayer();
         ASSERT_TRUE(started);
         EXPECT_EQ(device.silent, c.silent);
-        EXPECT_FALSE(device.shareable);
-        EXPECT_EQ(device.timeFormat, VideoDevice::kTimeFormatFrames);
     }
 }
 
@@ -70,8 +64,9 @@ TEST_F(PlaybackTest, WindowModeCentresTheClipAtItsOwnSize) {
     EXPECT_EQ(view.placed, QRect(480, 280, 320, 240));
     EXPECT_EQ(view.log.mid(0, 2), (QStringList{"show", "place"})) << "picVideo is on screen before the device gets it";
     EXPECT_EQ(device.displayWindow, FakePlayerView::displayArea());
-    EXPECT_EQ(TakeCommands().mid(2), (QStringList{"Open " + kA + " AVIVideo", "String play \"" + kA + "\" window"}));
-    EXPECT_EQ(player->PlayState(), QStringLiteral("Playing"));
+    EXPECT_EQ(TakeCommands().mid(2), (QStringList{"Open " + kA, "Play window"}));
+    EXPECT_EQ(player->ClipPlayState(), PlayState::Playing);
+    EXPECT_EQ(player->State(), RunState::Playing);
     EXPECT_EQ(view.yields, 2);
 }
 
@@ -97,23 +92,24 @@ TEST_F(PlaybackTest, FullscreenClipGetsNoLayoutAndMovClipsPlayInTheWindow) {
     ASSERT_TRUE(started);
     EXPECT_TRUE(view.placed.isNull());
     EXPECT_EQ(device.displayWindow, nullptr);
-    EXPECT_EQ(TakeCommands().last(), "String play \"" + kA + "\" fullscreen");
+    EXPECT_EQ(TakeCommands().last(), "Play fullscreen");
 
     EndClipAndPoll();
-    EXPECT_EQ(TakeCommands(), (QStringList{"Stop", "Close", "Open " + kMov + " QTWVideo",
-                                           "String play \"" + kMov + "\" window"}));
+    EXPECT_EQ(TakeCommands(), (QStringList{"Stop", "Close", "Open " + kMov, "Play window"}));
     EXPECT_EQ(device.displayWindow, FakePlayerView::displayArea());
 
     EndClipAndPoll();
     EXPECT_EQ(device.displayWindow, nullptr) << "the next .avi clip plays full screen again";
-    EXPECT_EQ(TakeCommands().last(), "String play \"" + kA + "\" fullscreen");
+    EXPECT_EQ(TakeCommands().last(), "Play fullscreen");
 }
 
 TEST_F(PlaybackTest, UnknownDisplayModeSendsAnEmptyModeWord) {
     WriteGroup({kA, kB}, "Window ");
     StartPlayer();
     ASSERT_TRUE(started);
-    EXPECT_EQ(TakeCommands().last(), "String play \"" + kA + "\" ");
+    EXPECT_EQ(TakeCommands().last(), "Play window") << "in the device's own window";
+    EXPECT_EQ(player->ClipModeWord(), ModeWord::None);
+    EXPECT_EQ(device.displayWindow, nullptr);
     EXPECT_TRUE(view.placed.isNull());
 }
 
@@ -122,20 +118,20 @@ TEST_F(PlaybackTest, UpperCaseMovOpensAsAviVideo) {
     WriteGroup({upper});
     StartPlayer();
     ASSERT_TRUE(started);
-    EXPECT_EQ(device.commands[0], "Open " + upper + " AVIVideo");
+    EXPECT_EQ(device.commands[0], "Open " + upper);
 }
 
 TEST_F(PlaybackTest, SingleClipInAWindowLoopsWithoutClosing) {
     WriteGroup({kA});
     StartPlayer();
     ASSERT_TRUE(started);
-    EXPECT_EQ(TakeCommands().mid(2), (QStringList{"Open " + kA + " AVIVideo", "Play"}));
-    EXPECT_TRUE(player->PlayState().isEmpty()) << "the poll ignores a clip played with a notice";
+    EXPECT_EQ(TakeCommands().mid(2), (QStringList{"Open " + kA, "Play window notify"}));
+    EXPECT_EQ(player->ClipPlayState(), PlayState::Empty) << "the poll ignores a clip played with a notice";
     for (int i = 0; i < 3; ++i) {
         device.FinishClip();
         player->PollPlayback();  // ignored: the Done notice handles this clip
         DeliverQueuedEvents();
-        EXPECT_EQ(TakeCommands(), (QStringList{"Back 50", "Play"}));
+        EXPECT_EQ(TakeCommands(), (QStringList{"Rewind", "Play window notify"}));
     }
     EXPECT_EQ(view.quits, 0);
 }
@@ -145,8 +141,8 @@ TEST_F(PlaybackTest, SingleClipInFullScreenIsClosedAndReopened) {
     StartPlayer();
     TakeCommands();
     EndClipAndPoll();
-    EXPECT_EQ(TakeCommands(), (QStringList{"Stop", "Close", "Open " + kA + " AVIVideo",
-                                           "String play \"" + kA + "\" fullscreen"}));
+    EXPECT_EQ(TakeCommands(), (QStringList{"Stop", "Close", "Open " + kA,
+                                           "Play fullscreen"}));
 }
 
 TEST_F(PlaybackTest, TwoClipsAlternateEachClosedAndReopened) {
@@ -155,9 +151,8 @@ TEST_F(PlaybackTest, TwoClipsAlternateEachClosedAndReopened) {
     TakeCommands();
     for (const QString& next : {kB, kA, kB}) {
         EndClipAndPoll();
-        EXPECT_EQ(TakeCommands(), (QStringList{"Stop", "Close", "Open " + next + " AVIVideo",
-                                               "String play \"" + next + "\" window"}));
-        EXPECT_EQ(player->PlayState(), QStringLiteral("Playing"));
+        EXPECT_EQ(TakeCommands(), (QStringList{"Stop", "Close", "Open " + next, "Play window"}));
+        EXPECT_EQ(player->ClipPlayState(), PlayState::Playing);
     }
 }
 
@@ -187,7 +182,7 @@ TEST_F(PlaybackTest, PollWithoutAPlayingClipDoesNothing) {
     TakeCommands();
     player->PollPlayback();
     EXPECT_TRUE(device.commands.isEmpty());
-    EXPECT_EQ(player->PlayState(), QStringLiteral("Playing"));
+    EXPECT_EQ(player->ClipPlayState(), PlayState::Playing);
 }
 
 TEST_F(PlaybackTest, EarlyStopLeavesTheSaver) {

@@ -38,7 +38,7 @@ public:
         if (!shown) log << "show";
         shown = true;
     }
-    QWidget* DisplayArea() override { return displayArea(); }
+    WindowHandle* DisplayArea() override { return displayArea(); }
     void PlaceDisplayArea(const QRect& pixels) override { placed = pixels; log << "place"; }
     QSize ScreenSizePixels() const override { return screen; }
     void SetInputEnabled(bool enabled) override { inputEnabled = enabled; log << (enabled ? "enable" : "disable"); }
@@ -46,20 +46,21 @@ public:
     void MakeSystemModal() override { log << "sysmodal"; }
     void HoldInputGrab() override { log << "hold grab"; }
     void ReleaseInputGrab() override { log << "release grab"; }
-    QWidget* MessageParent() override { return nullptr; }
+    WindowHandle* MessageParent() override { return nullptr; }
     void Yield() override {
         ++yields;
         if (onYield) onYield();
     }
-    void QuitPlayer() override {
+    // The run's QuitPlayer, as the player calls it.
+    void QuitPlayer() {
         ++quits;
         log << "quit";
     }
 
-    // A stand-in for picVideo: the device only keeps the pointer.
-    static QWidget* displayArea() {
+    // A stand-in for picVideo: the device only keeps the handle.
+    static WindowHandle* displayArea() {
         static char area;
-        return reinterpret_cast<QWidget*>(&area);
+        return reinterpret_cast<WindowHandle*>(&area);
     }
 
     QStringList log;
@@ -130,7 +131,7 @@ protected:
 
     Player& MakePlayer() {
         player = std::make_unique<Player>(
-            PlayerServices{settings, playlists, device, view, boxes, cursor, shared, prompt});
+            PlayerServices{settings, playlists, device, view, boxes, cursor, shared, prompt, [this] { view.QuitPlayer(); }});
         return *player;
     }
     Player& StartPlayer() {

@@ -154,16 +154,16 @@ TEST_F(SequencerTest, FirstClipMissingSwitchesToTheBackupPlaylistOnce) {
     EXPECT_TRUE(view.noticeVisible);
     EXPECT_TRUE(view.timerEnabled);
     // The probe opened the group's first clip without sharing and closed it again.
-    EXPECT_EQ(device.commands.mid(0, 2), (QStringList{"Open " + kA + " AVIVideo", "Close"}));
-    EXPECT_EQ(device.fileName, kBackup1);
+    EXPECT_EQ(device.commands.mid(0, 2), (QStringList{"Open " + kA, "Close"}));
+    EXPECT_EQ(device.openPath, kBackup1);
 
     // Neither file is read again during the run.
     WritePlaylist(QStringLiteral("nature.dat"), {kC});
     WritePlaylist(QStringLiteral("vidback.dat"), {kC});
-    QStringList played{device.fileName};
+    QStringList played{device.openPath};
     for (int i = 0; i < 3; ++i) {
         EndClipAndPoll();
-        played << device.fileName;
+        played << device.openPath;
     }
     EXPECT_EQ(played, (QStringList{kBackup1, kBackup2, kBackup1, kBackup2}));
 

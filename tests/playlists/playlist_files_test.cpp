@@ -83,21 +83,21 @@ TEST(PlaylistLoad, ThreeRecordsInOrderFillIsNotPartOfThePath) {
     TempModuleDir dir;
     dir.CopyFixture(QStringLiteral("playlist_three.dat"), QStringLiteral("default.dat"));
     PlaylistFiles files(dir.Path());
-    files.LoadPlaylistFile(QStringLiteral("default.dat"));
-    ASSERT_EQ(files.PlaylistCount(), 3);
-    EXPECT_EQ(files.Playlist()[0], "/media/cdrom/surf.avi" + Spaces(39));
-    EXPECT_EQ(RecordPath(files.Playlist()[0]), QStringLiteral("/media/cdrom/surf.avi"));
-    EXPECT_EQ(TrimRecord(files.Playlist()[1]), "C:\\VIDEOS\\SURF.AVI");
-    EXPECT_EQ(RecordPath(files.Playlist()[2]), QStringLiteral("/home/user/My Clips/wave.mov"));
+    QList<QByteArray> loaded = files.ReadPlaylist(QStringLiteral("default.dat")).records;
+    ASSERT_EQ(loaded.size(), 3);
+    EXPECT_EQ(loaded[0], "/media/cdrom/surf.avi" + Spaces(39));
+    EXPECT_EQ(RecordPath(loaded[0]), QStringLiteral("/media/cdrom/surf.avi"));
+    EXPECT_EQ(TrimRecord(loaded[1]), "C:\\VIDEOS\\SURF.AVI");
+    EXPECT_EQ(RecordPath(loaded[2]), QStringLiteral("/home/user/My Clips/wave.mov"));
 }
 
 TEST(PlaylistLoad, SixtyOneCharacterPathReadsBackAsSixty) {
     TempModuleDir dir;
     PlaylistFiles files(dir.Path());
     ASSERT_TRUE(files.SavePlaylistFile(QStringLiteral("water.dat"), {kSixtyOne.left(61)}));
-    files.LoadPlaylistFile(QStringLiteral("water.dat"));
-    ASSERT_EQ(files.PlaylistCount(), 1);
-    EXPECT_EQ(files.Playlist()[0], kSixtyOne.left(60));
+    QList<QByteArray> loaded = files.ReadPlaylist(QStringLiteral("water.dat")).records;
+    ASSERT_EQ(loaded.size(), 1);
+    EXPECT_EQ(loaded[0], kSixtyOne.left(60));
 }
 
 TEST(PlaylistLoad, AbsentFileIsCreatedEmptyUnderEitherName) {
@@ -105,36 +105,36 @@ TEST(PlaylistLoad, AbsentFileIsCreatedEmptyUnderEitherName) {
                                 QStringLiteral("/default.dat"), QStringLiteral("default.dat   ")}) {
         TempModuleDir dir;
         PlaylistFiles files(dir.Path());
-        files.LoadPlaylistFile(name);
-        EXPECT_EQ(files.PlaylistCount(), 0) << name.toStdString();
-        EXPECT_TRUE(files.Playlist().isEmpty());
+        QList<QByteArray> loaded = files.ReadPlaylist(name).records;
+        EXPECT_EQ(loaded.size(), 0) << name.toStdString();
+        EXPECT_TRUE(loaded.isEmpty());
         EXPECT_TRUE(dir.Exists(QStringLiteral("default.dat"))) << name.toStdString();
         EXPECT_TRUE(dir.ReadBytes(QStringLiteral("default.dat")).isEmpty());
         EXPECT_EQ(test::EntriesOf(dir.Path()), QStringList{QStringLiteral("default.dat")});
     }
 }
 
-TEST(PlaylistLoad, LoadReplacesThePreviousList) {
+TEST(PlaylistLoad, AFileThatCannotBeReadGivesItsReasonAndNoRecords) {
     TempModuleDir dir;
-    dir.CopyFixture(QStringLiteral("playlist_three.dat"), QStringLiteral("default.dat"));
+    QDir(dir.Path()).mkdir(QStringLiteral("default.dat"));  // a directory where the file should be
     PlaylistFiles files(dir.Path());
-    files.LoadPlaylistFile(QStringLiteral("default.dat"));
-    ASSERT_EQ(files.PlaylistCount(), 3);
-    files.LoadPlaylistFile(kBackupPlaylistFile);
-    EXPECT_EQ(files.PlaylistCount(), 0);
+    const PlaylistRead read = files.ReadPlaylist(QStringLiteral("default.dat"));
+    EXPECT_TRUE(read.records.isEmpty());
+    EXPECT_FALSE(read.error.isEmpty());
+    EXPECT_TRUE(files.ReadPlaylist(QStringLiteral("other.dat")).error.isEmpty()) << "an absent file is no error";
 }
 
 TEST(PlaylistLoad, DamagedFileLoadsItsWholeRecords) {
     TempModuleDir dir;
     dir.CopyFixture(QStringLiteral("playlist_damaged_130.dat"), kBackupPlaylistFile);
     PlaylistFiles files(dir.Path());
-    files.LoadPlaylistFile(QStringLiteral("\\vidback.dat"));
-    ASSERT_EQ(files.PlaylistCount(), 2);
-    EXPECT_EQ(RecordPath(files.Playlist()[0]), QStringLiteral("/videos/one.avi"));
-    EXPECT_EQ(RecordPath(files.Playlist()[1]), QStringLiteral("/videos/two.mov"));
+    QList<QByteArray> loaded = files.ReadPlaylist(QStringLiteral("\\vidback.dat")).records;
+    ASSERT_EQ(loaded.size(), 2);
+    EXPECT_EQ(RecordPath(loaded[0]), QStringLiteral("/videos/one.avi"));
+    EXPECT_EQ(RecordPath(loaded[1]), QStringLiteral("/videos/two.mov"));
     EXPECT_EQ(dir.ReadBytes(kBackupPlaylistFile).size(), 130);  // loading never rewrites
 
-    ASSERT_TRUE(files.SavePlaylistFile(kBackupPlaylistFile, files.Playlist()));
+    ASSERT_TRUE(files.SavePlaylistFile(kBackupPlaylistFile, loaded));
     EXPECT_EQ(dir.ReadBytes(kBackupPlaylistFile).size(), 120);
 }
 
@@ -144,9 +144,9 @@ TEST(PlaylistLoad, AtMostMaxRecords) {
     for (int k = 0; k <= kMaxRecords; ++k) bytes += QByteArray::number(k).leftJustified(kPlaylistRecordLength, ' ');
     dir.WriteBytes(QStringLiteral("big.dat"), bytes);
     PlaylistFiles files(dir.Path());
-    files.LoadPlaylistFile(QStringLiteral("big.dat"));
-    ASSERT_EQ(files.PlaylistCount(), kMaxRecords);
-    EXPECT_EQ(TrimRecord(files.Playlist().last()), QByteArray::number(kMaxRecords - 1));
+    QList<QByteArray> loaded = files.ReadPlaylist(QStringLiteral("big.dat")).records;
+    ASSERT_EQ(loaded.size(), kMaxRecords);
+    EXPECT_EQ(TrimRecord(loaded.last()), QByteArray::number(kMaxRecords - 1));
 }
 
 TEST(PlaylistSave, FullDiskKeepsTheOldList) {

@@ -143,8 +143,8 @@ TEST_P(CrashSafety, KilledWriterLeavesOldOrNewFileWhole) {
 
     // Whatever the kills left behind, the program reads its files and writes them again.
     cl::PlaylistFiles files(dir.Path());
-    files.LoadPlaylistFile(QStringLiteral("water.dat"));
-    EXPECT_GE(files.PlaylistCount(), 0);
+    QList<QByteArray> loaded = files.ReadPlaylist(QStringLiteral("water.dat")).records;
+    EXPECT_GE(loaded.size(), 0);
     EXPECT_EQ(cl::Settings(dir.Path()).ReadAudioSetting(), 0);
     EXPECT_EQ(RunWriter({Dir(dir), file.kind, "a"}), 0);
     EXPECT_EQ(dir.ReadBytes(QString::fromLatin1(file.file)), dir.ReadBytes(QStringLiteral("expect-a.bin")));

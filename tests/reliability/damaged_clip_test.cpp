@@ -54,24 +54,17 @@ TEST_P(DamagedClip, OpenFailsOrThePlayEnds) {
     file.close();
 
     MpvVideoDevice device;
-    device.SetTimeFormat(VideoDevice::kTimeFormatFrames);
-    device.SetFileName(path);
-    device.SetDeviceType(QLatin1String(suffix) == QLatin1String("mov") ? QStringLiteral("QTWVideo")
-                                                                        : QStringLiteral("AVIVideo"));
-    device.Open();
-    if (device.Error() != 0) {
+    if (device.Open(path) != 0) {
         EXPECT_EQ(device.Mode(), VideoDevice::kModeNotOpen);
     } else {
         EXPECT_GE(device.Length(), 0);
-        device.Play();
+        device.Play(PlayMode::Window, false);
         EXPECT_TRUE(WaitUntil([&] { return device.Mode() == VideoDevice::kModeStopped; }, 10000))
             << "the damaged clip never ends";
         device.Close();
     }
     // The device is still good for the next clip.
-    device.SetFileName(whole);
-    device.Open();
-    EXPECT_EQ(device.Error(), 0);
+    EXPECT_EQ(device.Open(whole), 0);
     device.Close();
 }
 

@@ -43,18 +43,17 @@ TEST_P(DamagedPlaylist, LoadsEveryWholeRecordAndASaveKeepsThem) {
     const TempModuleDir dir;
     dir.WriteBytes(QStringLiteral("water.dat"), c.bytes);
     PlaylistFiles files(dir.Path());
-    files.LoadPlaylistFile(QStringLiteral("water.dat"));
-    EXPECT_EQ(files.Playlist(), c.wholeRecords);
-    EXPECT_EQ(files.PlaylistCount(), c.wholeRecords.size());
+    QList<QByteArray> loaded = files.ReadPlaylist(QStringLiteral("water.dat")).records;
+    EXPECT_EQ(loaded, c.wholeRecords);
     EXPECT_EQ(dir.ReadBytes(QStringLiteral("water.dat")), c.bytes) << "loading changed the file";
 
     // The editor adds a clip and saves: every good record is still there, byte for byte.
-    QList<QByteArray> edited = files.Playlist();
+    QList<QByteArray> edited = loaded;
     edited << Record("/media/new.avi");
     ASSERT_TRUE(files.SavePlaylistFile(QStringLiteral("water.dat"), edited));
     EXPECT_EQ(dir.ReadBytes(QStringLiteral("water.dat")), Records(c.wholeRecords) + Record("/media/new.avi"));
-    files.LoadPlaylistFile(QStringLiteral("water.dat"));
-    EXPECT_EQ(files.Playlist(), edited);
+    loaded = files.ReadPlaylist(QStringLiteral("water.dat")).records;
+    EXPECT_EQ(loaded, edited);
 }
 
 const QByteArray kSurf = Record("/videos/surf.avi");
@@ -81,10 +80,9 @@ TEST(DamagedPlaylistFile, MoreRecordsThanACountHoldsLoadsTheFirst32767) {
     for (int i = 0; i < 33000; ++i) paths << "/clips/" + QByteArray::number(i) + ".avi";
     dir.WriteBytes(QStringLiteral("big.dat"), Records(paths));
     PlaylistFiles files(dir.Path());
-    files.LoadPlaylistFile(QStringLiteral("big.dat"));
-    ASSERT_EQ(files.PlaylistCount(), cl::kMaxRecords);
-    EXPECT_EQ(files.Playlist().size(), cl::kMaxRecords);
-    EXPECT_EQ(files.Playlist().last(), Record("/clips/32766.avi"));
+    QList<QByteArray> loaded = files.ReadPlaylist(QStringLiteral("big.dat")).records;
+    ASSERT_EQ(loaded.size(), cl::kMaxRecords);
+    EXPECT_EQ(loaded.last(), Record("/clips/32766.avi"));
 }
 
 TEST(DamagedGroupList, LoadsWholeRecordsAndASaveKeepsTheGoodNames) {

@@ -100,9 +100,9 @@ std::map<std::string, Kind> Kinds() {
     kinds["load"] = {QStringLiteral("absent.dat"),
                      [](const QString& d) {
                          cl::PlaylistFiles files(d);
-                         files.LoadPlaylistFile(QStringLiteral("absent.dat"));
+                         const cl::PlaylistRead read = files.ReadPlaylist(QStringLiteral("absent.dat"));
                          const QStringList names = files.LoadThemeList();
-                         return files.PlaylistCount() == 0 && files.Playlist().isEmpty() && names.isEmpty();
+                         return read.records.isEmpty() && read.error.isEmpty() && names.isEmpty();
                      },
                      [](const QString&) { return true; }};
     return kinds;

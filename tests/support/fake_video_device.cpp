@@ -2,30 +2,33 @@
 
 namespace cl::test {
 
-void FakeVideoDevice::Open() {
-    commands << QStringLiteral("Open %1 %2").arg(fileName, deviceType);
-    if (failingPaths.contains(fileName)) {
-        error = 275;  // MCIERR_FILE_NOT_FOUND
+int FakeVideoDevice::Open(const QString& path) {
+    commands << QStringLiteral("Open %1").arg(path);
+    pendingNotify_ = false;
+    if (failingPaths.contains(path)) {
         isOpen = false;
         mode = kModeNotOpen;
-        return;
+        return openError;
     }
-    error = 0;
+    openPath = path;
     isOpen = true;
     position = 0;
     mode = kModeStopped;
+    return 0;
 }
 
-void FakeVideoDevice::Play() {
-    commands << QStringLiteral("Play");
+void FakeVideoDevice::Play(PlayMode playMode, bool notify) {
+    QString command = playMode == PlayMode::Fullscreen ? QStringLiteral("Play fullscreen") : QStringLiteral("Play window");
+    if (notify) command += QStringLiteral(" notify");
+    commands << command;
     pendingNotify_ = notify;
-    notify = false;
     if (isOpen) mode = kModePlaying;
 }
 
-void FakeVideoDevice::Back() {
-    commands << QStringLiteral("Back %1").arg(frames);
-    position = std::max(0, position - frames);
+void FakeVideoDevice::Rewind() {
+    commands << QStringLiteral("Rewind");
+    position = 0;
+    if (isOpen) mode = kModeStopped;
 }
 
 void FakeVideoDevice::Stop() {
@@ -39,11 +42,6 @@ void FakeVideoDevice::Close() {
     mode = kModeNotOpen;
     position = 0;
     pendingNotify_ = false;
-}
-
-void FakeVideoDevice::SendString(const QString& command) {
-    commands << QStringLiteral("String %1").arg(command);
-    if (isOpen && command.startsWith(QLatin1String("play "))) mode = kModePlaying;
 }
 
 void FakeVideoDevice::FinishClip() {

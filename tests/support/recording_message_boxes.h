@@ -19,7 +19,7 @@ struct ShownMessage {
 
 class RecordingMessageBoxes : public MessageBoxes {
 public:
-    MessageAnswer Show(QWidget*, MessageIcon icon, MessageButtons buttons, const QString& title,
+    MessageAnswer Show(WindowHandle*, MessageIcon icon, MessageButtons buttons, const QString& title,
                        const QString& text) override {
         shown.append({icon, buttons, title, text});
         if (onShow) onShow();

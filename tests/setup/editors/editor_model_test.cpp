@@ -234,14 +234,14 @@ TEST_P(BothEditors, PreviewPlaysThePickedClipAndHoldsCopyUntilDone) {
     PlaylistEditorModel& m = OpenWithClips({"a.avi"});
     m.PickFile(0);
     m.Preview();
-    EXPECT_EQ(device.commands, QStringList({"Close", "Open " + ClipDir() + "/a.avi ", "Play"}));
+    EXPECT_EQ(device.commands, QStringList({"Close", "Open " + ClipDir() + "/a.avi", "Play window notify"}));
     EXPECT_TRUE(device.commands.size() == 3);
     EXPECT_FALSE(m.CopyEnabled());
     EXPECT_TRUE(boxes.shown.isEmpty());
     m.PreviewDone();
     EXPECT_TRUE(m.CopyEnabled());
     m.PreviewBack();
-    EXPECT_EQ(device.commands.last(), QStringLiteral("Back 50"));
+    EXPECT_EQ(device.commands.last(), QStringLiteral("Rewind"));
     m.ClosePreview();
     EXPECT_EQ(device.commands.last(), QStringLiteral("Close"));
 }
@@ -256,7 +256,7 @@ TEST_P(BothEditors, APreviewThatCannotOpenShowsTheMovedClipMessage) {
     EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Cinelume"));
     EXPECT_EQ(boxes.shown[0].text, QStringLiteral("The selected video has been moved from its original location.  "
                                                   "Please delete this video from the playlist."));
-    EXPECT_FALSE(device.commands.contains("Play"));
+    EXPECT_FALSE(device.commands.contains("Play window notify"));
     EXPECT_EQ(m.Entries().size(), 0);
 }
 
@@ -423,7 +423,7 @@ TEST_F(MainEditor, AMissingClipIsTriedOnTheDeviceAndHoldsCopy) {
     m.PickEntry(0);
     device.failingPaths.insert("/gone/surf.avi");
     m.Preview();
-    EXPECT_TRUE(device.commands.contains("Open /gone/surf.avi "));
+    EXPECT_TRUE(device.commands.contains("Open /gone/surf.avi"));
     EXPECT_EQ(boxes.shown.size(), 1);
     EXPECT_FALSE(m.CopyEnabled());
 }

@@ -20,6 +20,7 @@
 #include "platform/free_space.h"
 #include "platform/mpv_video_device.h"
 #include "platform/qt_message_boxes.h"
+#include "platform/qt_window_handle.h"
 #include "platform/save_file_dialog.h"
 #include "playlists/playlist_files.h"
 #include "setup/copy_video.h"
@@ -285,11 +286,11 @@ TEST_P(BothWindows, PreviewPlaysInPicture1AndHoldsCopyUntilTheDeviceIsDone) {
     Show(editor.get());
     ASSERT_NE(lastDevice, nullptr);
     FakeVideoDevice* device = lastDevice;
-    EXPECT_EQ(device->displayWindow, Child(editor.get(), "Picture1"));
+    EXPECT_EQ(device->displayWindow, HandleOf(Child(editor.get(), "Picture1")));
     ClickItem(Child<QListWidget>(editor.get(), "File1"), 0);
     auto* cmdCopy = Child<QPushButton>(editor.get(), "cmdCopy");
     QTest::mouseClick(Child<QPushButton>(editor.get(), "cmdPreview"), Qt::LeftButton);
-    EXPECT_EQ(device->commands, QStringList({"Close", "Open " + ClipDir() + "/a.avi ", "Play"}));
+    EXPECT_EQ(device->commands, QStringList({"Close", "Open " + ClipDir() + "/a.avi", "Play window notify"}));
     EXPECT_FALSE(cmdCopy->isEnabled());
     QTest::mouseClick(Child<QToolButton>(editor.get(), "MMControl1Stop"), Qt::LeftButton);
     EXPECT_EQ(device->commands.last(), QStringLiteral("Stop"));
