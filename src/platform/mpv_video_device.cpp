@@ -17,7 +17,6 @@
 namespace cl {
 namespace {
 
-constexpr int kOpenTimeoutMs = 5000;
 constexpr int kFrameSizeWaitMs = 1000;
 constexpr int kSeekTimeoutMs = 2000;
 constexpr qint64 kEofReachedReply = 1;
@@ -39,7 +38,7 @@ int ErrorForLoadFailure(int mpvError) {
 
 }  // namespace
 
-MpvVideoDevice::MpvVideoDevice(QObject* parent) : VideoDevice(parent) {
+MpvVideoDevice::MpvVideoDevice(QObject* parent, int openTimeoutMs) : VideoDevice(parent), openTimeoutMs_(openTimeoutMs) {
     fullscreen_ = std::make_unique<FullscreenWindow>();
     ownWindow_ = std::make_unique<OwnVideoWindow>();
     connect(fullscreen_.get(), &FullscreenWindow::StopRequested, this, [this] {
@@ -324,7 +323,7 @@ int MpvVideoDevice::OpenFile(const QString& fileName) {
     }
     mpv_free_node_contents(&result);
 
-    const bool finished = WaitFor(kOpenTimeoutMs, [this] { return loadState_ != LoadState::Waiting; });
+    const bool finished = WaitFor(openTimeoutMs_, [this] { return loadState_ != LoadState::Waiting; });
     const LoadState state = loadState_;
     loadState_ = LoadState::Idle;
     if (!finished) {

@@ -43,7 +43,9 @@ public:
     static constexpr int kErrorFilenameRequired = 304;  // MCIERR_FILENAME_REQUIRED
     static constexpr int kErrorFileRead = 348;          // MCIERR_FILE_READ
 
-    explicit MpvVideoDevice(QObject* parent = nullptr);
+    static constexpr int kOpenTimeoutMs = 5000;  // how long Open waits for libmpv's answer
+
+    explicit MpvVideoDevice(QObject* parent = nullptr, int openTimeoutMs = kOpenTimeoutMs);
     ~MpvVideoDevice() override;
 
     void SetSilent(bool silent) override;
@@ -105,6 +107,7 @@ private:
     std::unique_ptr<OwnVideoWindow> ownWindow_;
     QPointer<QWidget> display_;
 
+    const int openTimeoutMs_;
     bool silent_ = false;
 
     // State of the open clip.

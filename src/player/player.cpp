@@ -137,7 +137,8 @@ bool Player::Start() {
 void Player::SetupPlayer() { s_.device.SetSilent(audioFlag_ != 1); }
 
 void Player::ReadPasswordGate() {
-    protectFlag_ = s_.settings.ReadProtectSetting();
+    // A preview is the setup window's own: it never asks for the password.
+    protectFlag_ = s_.shared.previewFlag == 1 ? 0 : s_.settings.ReadProtectSetting();
     if (protectFlag_ != 1) return;
     storedPassword_ = s_.settings.ReadPasswordSetting();
     // Window-manager shortcuts must not switch away from a protected saver.

@@ -94,15 +94,14 @@ void SaveSetupOptions(const Settings& settings, const SetupOptions& options) {
 void RunSetupPreview(const Settings& settings, SharedState& shared, const SetupOptions& options,
                      const std::function<void()>& runPreview) {
     SaveSetupOptions(settings, options);
-    const bool restoreProtection = options.protect;
-    if (restoreProtection) settings.WriteSetting("PROTECT", "PW", "0");
+    // The preview runs without the password through the preview flag alone: protection is
+    // never written off, so a preview that crashes or is killed cannot leave it off.
     shared.previewFlag = 1;
     try {
         runPreview();
     } catch (...) {
-        // A failed preview must not leave protection off or the setup window stuck.
+        // A failed preview must not leave the setup window stuck.
     }
-    if (restoreProtection) settings.WriteSetting("PROTECT", "PW", "1");
     shared.previewFlag = 0;
 }
 

@@ -200,6 +200,7 @@ TEST_F(FrmVideoTest, FullScreenInputReachingTheWindowActsAsTheDriverWould) {
 }
 
 TEST_F(FrmVideoTest, WindowManagerCloseRequestAsksToLeave) {
+    shared.previewFlag = 0;  // a saver run: a preview never asks for the password
     ASSERT_TRUE(StartRun("[PROTECT]\nPW=1\n[PASSWORD]\nPword=x\n"));
     prompt->answers = {PasswordResult::Cancelled};
     window().close();
@@ -230,6 +231,7 @@ TEST_F(FrmVideoTest, TimerTicksReachThePlayer) {
 }
 
 TEST_F(FrmVideoTest, ProtectedRunGivesTheGrabToTheDialogAndTakesItBack) {
+    shared.previewFlag = 0;  // a saver run: a preview never asks for the password
     ASSERT_TRUE(StartRun("[PROTECT]\nPW=1\n[PASSWORD]\nPword=x\n"));
     FrmVideo& w = window();
     ASSERT_TRUE(WaitUntil([&] { return w.HoldsInputGrab(); }));

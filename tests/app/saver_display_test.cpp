@@ -58,6 +58,22 @@ TEST_F(SaverDisplayTest, MissingGroupShowsTheStopMessageAndOkEndsTheRun) {
     ExpectEndsCleanly();
 }
 
+TEST_F(SaverDisplayTest, ClipsWithAQuoteOrALeadingDashInTheirNamesPlayInTurn) {
+    // A name is only a name: a quote or a leading dash must neither keep a clip from playing
+    // (which ended the saver as an early stop) nor keep the next clip from following.
+    const QString quoted = saver.dir.FilePath(QStringLiteral("a\"b.avi"));
+    const QString dashed = saver.dir.FilePath(QStringLiteral("-x.avi"));
+    CopyClip(MakeClip({.name = "saver_red_1s.avi", .width = 320, .height = 240, .seconds = 1.0, .color = "red"}), quoted);
+    CopyClip(MakeClip({.name = "saver_blue_1s.avi", .width = 320, .height = 240, .seconds = 1.0, .color = "blue"}),
+             dashed);
+    saver.WriteGroup({quoted, dashed});
+    saver.Start();
+    ASSERT_TRUE(saver.WaitForCentre(kRed)) << saver.Output().toStdString();
+    ASSERT_TRUE(saver.WaitForCentre(QColor(0, 0, 255))) << saver.Output().toStdString();
+    ASSERT_TRUE(saver.WaitForCentre(kRed)) << "the first clip comes round again";
+    EXPECT_TRUE(saver.Running());
+}
+
 TEST_F(SaverDisplayTest, WindowModeShowsTheClipCentredAtItsOwnSizeOnBlack) {
     StartPlaying();
     const QImage screen = GrabScreen();

@@ -18,6 +18,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <memory>
 #include <vector>
 
@@ -339,6 +340,33 @@ TEST_F(MpvVideoDeviceTest, AnyByteAFileNameHoldsPlays) {
         EXPECT_EQ(device->Position(), device->Length());
         device->Close();
     }
+}
+
+TEST(MpvVideoDeviceFailures, AnOpenThatDoesNotFinishInTimeFailsAndTheDeviceGoesOn) {
+    // libmpv's answer never comes in time: the open fails as "not ready" and leaves nothing
+    // open, and the next open with time to spare plays.
+    MpvVideoDevice hasty(nullptr, 0);
+    EXPECT_EQ(hasty.Open(LongGreenClip()), MpvVideoDevice::kErrorNotReady);
+    EXPECT_EQ(hasty.Mode(), VideoDevice::kModeNotOpen);
+    MpvVideoDevice patient;
+    EXPECT_EQ(patient.Open(RedClip()), 0);
+}
+
+TEST(MpvVideoDeviceFailures, ALibmpvThatCannotStartFailsEveryOpenUntilItCan) {
+    // libmpv refuses to start under a numeric locale other than "C": each open then fails as
+    // an internal error, nothing crashes, and the core is made at the next open that can.
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "C.utf8"), nullptr);
+    MpvVideoDevice device;
+    EXPECT_EQ(device.Open(RedClip()), MpvVideoDevice::kErrorInternal);
+    EXPECT_EQ(device.Open(RedClip()), MpvVideoDevice::kErrorInternal);
+    EXPECT_EQ(device.Mode(), VideoDevice::kModeNotOpen);
+    device.Play(PlayMode::Window, true);  // commands without an open clip do nothing
+    device.Rewind();
+    device.Stop();
+    device.Close();
+    std::setlocale(LC_NUMERIC, "C");
+    EXPECT_EQ(device.Open(RedClip()), 0);
+    device.Close();
 }
 
 // A listening port on the loopback that counts the connections made to it.

@@ -152,6 +152,39 @@ TEST_F(LeaveSaverTest, MissingClipBehindTheDialogWaitsForThePassword) {
     EXPECT_EQ(view.quits, 1);
 }
 
+TEST_F(LeaveSaverTest, AnExceptionInsideTheWayOutGoesToRecovery) {
+    const struct {
+        const char* where;
+        std::function<void(FakePasswordPrompt&)> arrange;
+    } cases[] = {
+        {"the enter-password dialog", [](FakePasswordPrompt& p) { p.whileOpen = [] { throw std::runtime_error("dialog"); }; }},
+        {"the incorrect-password notice",
+         [](FakePasswordPrompt& p) {
+             p.answers = {PasswordResult::Wrong};
+             p.noticeThrows = true;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        prompt = FakePasswordPrompt();
+        cursor = FakeCursorDisplay(-1);
+        view.quits = 0;
+        StartWithProtection("1");
+        c.arrange(prompt);
+        player->LeaveSaver();
+        EXPECT_EQ(player->State(), RunState::Playing);
+        EXPECT_EQ(view.log, (QStringList{"disable", "enable", "topmost", "sysmodal"}));
+        ExpectSaverGoesOn();
+        // The saver goes on: the next clip follows, and the next request asks again.
+        EndClipAndPoll();
+        EXPECT_EQ(TakeCommands(), (QStringList{"Stop", "Close", "Open " + kB, "Play window"}));
+        prompt = FakePasswordPrompt();
+        prompt.answers = {PasswordResult::Correct};
+        player->LeaveSaver();
+        EXPECT_TRUE(player->Ended());
+    }
+}
+
 TEST_F(LeaveSaverTest, MovementTestAgainstTheBaseline) {
     const struct {
         QByteArray display;
@@ -191,9 +224,10 @@ TEST_F(LeaveSaverTest, TheBaselineTakenAgainCounts) {
 
 TEST_F(LeaveSaverTest, PreviewLeaveClosesThePlayerAndStopsClipEndHandling) {
     shared.previewFlag = 1;
-    StartWithProtection("0", "240 Line Fullscreen");
+    StartWithProtection("1", "240 Line Fullscreen");  // a preview never asks for the password
     device.StopEarly();
     player->PollPlayback();
+    EXPECT_EQ(prompt.asks, 0);
     EXPECT_EQ(player->State(), RunState::Ended);
     EXPECT_EQ(view.quits, 1);
     EXPECT_EQ(TakeCommands(), QStringList{"Close"}) << "no next clip after the preview closed";

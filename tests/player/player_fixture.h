@@ -8,6 +8,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <stdexcept>
 
 #include "player/player.h"
 #include "playlists/playlist_files.h"
@@ -92,6 +93,7 @@ public:
     }
     bool ShowIncorrectPassword() override {
         ++noticesShown;
+        if (noticeThrows) throw std::runtime_error("notice");
         return noticeOpens;
     }
 
@@ -100,6 +102,7 @@ public:
     int asks = 0;
     int noticesShown = 0;
     bool noticeOpens = true;
+    bool noticeThrows = false;
     QByteArray lastStored;
 
 private:

@@ -157,7 +157,7 @@ TEST_F(SetupWindowTest, EveryWayOutSavesTheOptionsInOrder) {
     }
 }
 
-TEST_F(SetupWindowTest, PreviewTurnsProtectionOffWhileItRunsAndBackAfter) {
+TEST_F(SetupWindowTest, PreviewRunsWithTheFlagSetAndProtectionLeftOnInTheFile) {
     for (const char* trigger : {"cmdPreview_0", "mnuPreview"}) {
         SCOPED_TRACE(trigger);
         auto window = MakeWindow();
@@ -178,7 +178,7 @@ TEST_F(SetupWindowTest, PreviewTurnsProtectionOffWhileItRunsAndBackAfter) {
             Child<QPushButton>(window.get(), trigger)->click();
 
         EXPECT_EQ(runs, 1);
-        EXPECT_EQ(seenPw, "0");
+        EXPECT_EQ(seenPw, "1") << "a preview that dies must not leave protection off";
         EXPECT_EQ(seenFlag, 1);
         EXPECT_EQ(seenMode, "240 Line Fullscreen");  // saved before the player starts
         EXPECT_EQ(ClIni("PROTECT", "PW"), "1");

@@ -485,7 +485,7 @@ TEST(QtSaveFileDialogTest, OffersTheThreeTypesAndTheInitialNameAndNeverAsksToOve
 
 TEST_F(EditorWindow, RealDevicePlaysThePreviewInsidePicture1) {
     const QString clip = MakeClip({.name = "editor_red.avi", .seconds = 1.5, .color = "red"});
-    CopyClip(clip, ClipDir() + "/red.avi");
+    CopyClip(clip, ClipDir() + "/a\"b red.avi");  // the name reaches the device as it is
     useRealDevice = true;
     audio = true;  // the setup window's default
     auto editor = MakeEditor(EditorKind::Main);
