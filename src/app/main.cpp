@@ -1,5 +1,9 @@
 // cinelume: the screen-saver module. "/c" configures it; any other argument string runs the
 // saver. Everything starts from the creation of the player window (Startup).
+//
+// Lifetimes, in the order they end: the signal watcher, then the Startup object (and with it
+// every run, whose video device ends libmpv before its X windows go), then the application
+// object and its X connection.
 
 #include <QApplication>
 #include <QStringList>

@@ -46,7 +46,9 @@ public:
     PlayerRun(const PlayerRun&) = delete;
     PlayerRun& operator=(const PlayerRun&) = delete;
 
-    void TakeBaselineAndHideCursor();  // start-up steps 1 and 2
+    // Takes the pointer's position as the baseline of the movement test and hides the pointer
+    // (the display count at exactly -1).
+    void TakeBaselineAndHideCursor();
     // Chooses the playlist and starts the first clip; frmVideo is on the screen when the first
     // clip has started. False when the run ended through QuitPlayer meanwhile.
     bool Start();

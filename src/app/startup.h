@@ -1,6 +1,12 @@
 #pragma once
 // The start-up of the program: the creation of frmVideo and the steps that follow it, for the
 // run mode of the argument string. It owns everything that lives for the whole process.
+//
+// Lifetimes. The process-wide objects (settings, playlist files, boxes, cursor, the shared
+// values and the previous-instance guard) live here for the whole process. A saver run or a
+// preview is a PlayerRun of its own, which owns frmVideo, the video device and the Player;
+// libmpv must end before the X windows it draws into, so the run destroys the device just
+// before frmVideo closes, and this object outlives every run.
 
 #include <QString>
 #include <memory>
@@ -23,9 +29,11 @@ public:
     Startup(const Startup&) = delete;
     Startup& operator=(const Startup&) = delete;
 
-    // Steps 1 to 13. True when the saver runs and the event loop must run; false when the
-    // program has nothing left to do (second instance, configuration run closed, a fatal
-    // start-up condition).
+    // Takes the pointer's baseline and hides it, refuses a second running copy, then opens the
+    // setup window ("/c") or starts the saver: playlist, settings, device and the first clip.
+    // True when the saver runs and the event loop must run; false when the program has
+    // nothing left to do (second instance, configuration run closed, a fatal start-up
+    // condition).
     bool Run();
 
     // The setup window's preview: frmVideo opened modally inside the configuration run.

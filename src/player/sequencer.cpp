@@ -59,19 +59,19 @@ Sequencer::Choice Sequencer::ChoosePlaylist(const QString& groupName) {
     groupName_ = groupName;
     playlistFileName_ = QLatin1Char('/') + GroupFileName(groupName);
     const bool isGroup = IsGroupNameText(groupName) && !IsReservedGroupName(groupName);
-    if (!isGroup || !QFileInfo(playlists_.PathOf(playlistFileName_)).isFile()) return Choice::M1;
-    if (!IsUsablePlaylistFile(playlistFileName_)) return Choice::M2;
+    if (!isGroup || !QFileInfo(playlists_.PathOf(playlistFileName_)).isFile()) return Choice::NoGroupPlaylist;
+    if (!IsUsablePlaylistFile(playlistFileName_)) return Choice::EmptyGroupPlaylist;
     Load(playlistFileName_);
     // A damaged file of a few bytes holds no whole record: nothing to probe or play.
-    if (playlist_.isEmpty()) return Choice::M2;
+    if (playlist_.isEmpty()) return Choice::EmptyGroupPlaylist;
 
     firstClipStatus_ = kGroupPlaylist;
     ProbeFirstClip();
     if (firstClipStatus_ == kBackupPlaylist) {
         const QString backup = QLatin1Char('/') + kBackupPlaylistFile;
-        if (!IsUsablePlaylistFile(backup)) return Choice::M3;
+        if (!IsUsablePlaylistFile(backup)) return Choice::NoBackupPlaylist;
         Load(backup);
-        if (playlist_.isEmpty()) return Choice::M3;
+        if (playlist_.isEmpty()) return Choice::NoBackupPlaylist;
     }
     clipPosition_ = -1;
     lastIndex_ = static_cast<int>(playlist_.size()) - 1;
@@ -97,9 +97,9 @@ void Sequencer::ChooseNextClip() {
 
 QString Sequencer::FatalMessage(Choice choice) const {
     switch (choice) {
-    case Choice::M1: return MessageM1();
-    case Choice::M2: return MessageM2();
-    case Choice::M3: return MessageM3(groupName_);
+    case Choice::NoGroupPlaylist: return MessageM1();
+    case Choice::EmptyGroupPlaylist: return MessageM2();
+    case Choice::NoBackupPlaylist: return MessageM3(groupName_);
     case Choice::Ok: break;
     }
     return {};

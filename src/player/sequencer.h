@@ -4,7 +4,8 @@
 //
 // The chosen playlist is read into the sequencer once, at start-up; the run's list never
 // changes afterwards, whatever is written to the files meanwhile. An unreadable playlist file
-// holds no clip (M2, or M3 for the backup playlist).
+// holds no clip (the message that no videos are selected, or, for the backup playlist, that
+// the group's first video is missing and the backup playlist is empty).
 
 #include <QByteArray>
 #include <QList>
@@ -18,11 +19,11 @@ class PlaylistFiles;
 class VideoDevice;
 
 // The fatal messages of the player, shown with the stop icon under "Cinelume Screen Saver".
-QString MessageM1();
-QString MessageM2();
-QString MessageM3(const QString& group);
-QString MessageM4(const QString& group, const QString& clip);
-QString MessageM5(const QString& clip);
+QString MessageM1();                                           // no group playlist
+QString MessageM2();                                           // the group playlist is empty
+QString MessageM3(const QString& group);                       // first clip missing, no backup
+QString MessageM4(const QString& group, const QString& clip);  // a backup clip is missing too
+QString MessageM5(const QString& clip);                        // a group clip is missing
 
 inline const QString kDeviceTypeAvi = QStringLiteral("AVIVideo");
 inline const QString kDeviceTypeQuickTime = QStringLiteral("QTWVideo");
@@ -38,7 +39,8 @@ bool OpenClipOnDevice(VideoDevice& device, const QString& fileName);
 
 class Sequencer {
 public:
-    enum class Choice { Ok, M1, M2, M3 };
+    // Ok, or the fatal message a choice ends in (MessageM1 to MessageM3 above).
+    enum class Choice { Ok, NoGroupPlaylist, EmptyGroupPlaylist, NoBackupPlaylist };
     static constexpr int kGroupPlaylist = 1;
     static constexpr int kBackupPlaylist = 2;
 
@@ -47,14 +49,16 @@ public:
     // Chooses the playlist for the given group name (trailing blanks already removed): checks
     // the group's file, loads it, probes its first clip and falls back on "vidback.dat".
     // On Ok the playlist is loaded, FirstClipStatus() tells which, and the clip position is
-    // -1. A name that is not 1 to 8 ASCII letters and digits counts as no group (M1), so
+    // -1. A name that is not 1 to 8 ASCII letters and digits counts as no group, so
     // that no settings value can name a file outside the module directory.
     Choice ChoosePlaylist(const QString& groupName);
 
     void ProbeFirstClip();       // opens and closes entry 0; sets the first-clip status
     void ChooseNextClip();       // advances the clip position, sets the current clip
     QString FatalMessage(Choice choice) const;
-    QString MissingClipMessage() const;  // M4 in a backup run, M5 otherwise
+    // The message for the current clip that cannot be opened: MessageM4 in a backup run,
+    // MessageM5 otherwise.
+    QString MissingClipMessage() const;
 
     void SetRandom(int randomFlag) { randomFlag_ = randomFlag; }
     void SeedFromClock();
