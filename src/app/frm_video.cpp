@@ -15,6 +15,7 @@
 #include "platform/qt_window_handle.h"
 #include "platform/twips.h"
 #include "platform/window_look.h"
+#include "platform/x_window_size.h"
 #include "player/player.h"
 #include "store/display.h"
 
@@ -104,6 +105,7 @@ FrmVideo::FrmVideo(QWidget* parent)
 FrmVideo::~FrmVideo() { player_ = nullptr; }
 
 void FrmVideo::CoverDesktop() {
+    if (Embedded()) return;
     QScreen* screen = PrimaryScreen();
     if (screen == nullptr) return;
     // Set by hand: without a window manager a full-screen Qt window stays 640 x 480.
@@ -113,6 +115,7 @@ void FrmVideo::CoverDesktop() {
 }
 
 QPoint FrmVideo::PrimaryOrigin() const {
+    if (Embedded()) return QPoint();
     QScreen* screen = PrimaryScreen();
     return screen != nullptr ? screen->geometry().topLeft() - desktop_.topLeft() : QPoint();
 }
@@ -122,12 +125,67 @@ void FrmVideo::Timer1Tick() {
 }
 
 void FrmVideo::Timer2Tick() {
+    if (Embedded()) FollowHostWindow();
     if (player_ != nullptr) player_->PollPlayback();
+}
+
+bool FrmVideo::EmbedInto(quint32 hostWindow) {
+    const std::optional<QSize> size = XWindowSize(hostWindow);
+    if (!size) return false;
+    hostWindow_ = hostWindow;
+    QWindow* host = QWindow::fromWinId(hostWindow);
+    host->setParent(nullptr);
+    winId();  // the native window must exist before it can be reparented
+    windowHandle()->setParent(host);
+    desktop_ = QRect(QPoint(), *size);
+    setGeometry(desktop_);
+    // The host's window is the screen, and the 240-line picture fills it: the notice needs a
+    // native window of its own to show above the video's.
+    LblSwitchToBackup->setAttribute(Qt::WA_NativeWindow);
+    LblSwitchToBackup->setGeometry(0, 0, size->width(), LblSwitchToBackup->height());
+    return true;
+}
+
+void FrmVideo::FollowHostWindow() {
+    const std::optional<QSize> size = XWindowSize(hostWindow_);
+    if (!size) {
+        emit HostWindowLost();
+        return;
+    }
+    if (*size == desktop_.size()) return;
+    desktop_.setSize(*size);
+    setGeometry(desktop_);
+    LblSwitchToBackup->setGeometry(0, 0, size->width(), LblSwitchToBackup->height());
+    if (messageText_ != nullptr) messageText_->setGeometry(rect());
+    if (player_ != nullptr) player_->ScreenResized();
+}
+
+void FrmVideo::ShowMessageText(const QString& text) {
+    ShowSaverWindow();  // a message before the first clip finds frmVideo not shown yet
+    if (messageText_ == nullptr) {
+        messageText_ = new QLabel(this);
+        messageText_->setObjectName(QStringLiteral("lblHostedMessage"));
+        QPalette palette = messageText_->palette();
+        palette.setColor(QPalette::WindowText, Qt::white);
+        messageText_->setPalette(palette);
+        messageText_->setFont(MsSansSerif(10));
+        messageText_->setWordWrap(true);
+        messageText_->setAlignment(Qt::AlignCenter);
+        messageText_->setMargin(16);
+        // Above the video's native window, which may fill frmVideo in the 240-line look.
+        PaintBlack(messageText_);
+        messageText_->setAttribute(Qt::WA_NativeWindow);
+    }
+    messageText_->setText(text);
+    messageText_->setGeometry(rect());
+    messageText_->show();
+    messageText_->raise();
 }
 
 bool FrmVideo::HandleInput(QEvent* event) {
     // Events of the construction arrive before player_ is set: only input may look at it.
     if (!IsUserInput(event->type())) return false;
+    if (Embedded()) return true;  // the host's input: it decides when the saver ends
     if (player_ != nullptr && player_->PlayingFullscreen()) return HandleFullscreenInput(event);
     switch (event->type()) {
     case QEvent::MouseButtonPress:
@@ -214,6 +272,11 @@ void FrmVideo::SetBackupTimerEnabled(bool enabled) {
 void FrmVideo::ShowSaverWindow() {
     if (shown_ || closing_) return;
     shown_ = true;
+    if (Embedded()) {
+        show();
+        WaitUntilExposed();
+        return;
+    }
     CoverDesktop();
     show();
     raise();
@@ -243,6 +306,7 @@ void FrmVideo::PlaceDisplayArea(const QRect& pixels) {
 }
 
 QSize FrmVideo::ScreenSizePixels() const {
+    if (Embedded()) return desktop_.size();
     QScreen* screen = PrimaryScreen();
     return screen != nullptr ? screen->geometry().size() : size();
 }
@@ -287,7 +351,7 @@ void FrmVideo::ReleaseInputGrab() {
 
 void FrmVideo::TryGrab() {
     grabRetry_.stop();
-    if (!grabWanted_ || closing_ || !isEnabled() || !isVisible() || windowHandle() == nullptr) return;
+    if (!grabWanted_ || closing_ || Embedded() || !isEnabled() || !isVisible() || windowHandle() == nullptr) return;
     QWindow* window = windowHandle();
     if (!keyboardGrab_) keyboardGrab_ = window->setKeyboardGrabEnabled(true);
     if (!pointerGrab_) pointerGrab_ = GrabPointer(window);

@@ -32,6 +32,13 @@ public:
     void SetBeforeClose(std::function<void()> beforeClose) { beforeClose_ = std::move(beforeClose); }
     // Closes the window for good (a WM's close request only asks to leave the saver).
     void CloseWindow();
+    // Plays inside a host's window instead of covering the desktop: frmVideo becomes a child
+    // of that X window and fills it, follows its size, shows nothing else, takes no grab and
+    // ends nothing on input. False when the window does not exist.
+    bool EmbedInto(quint32 hostWindow);
+    bool Embedded() const { return hostWindow_ != 0; }
+    // Shows a stop message as text centred in frmVideo (inside a host no box can be answered).
+    void ShowMessageText(const QString& text);
     bool IsShownSaver() const { return shown_; }
     bool HoldsInputGrab() const { return keyboardGrab_ && pointerGrab_; }
 
@@ -60,6 +67,8 @@ public:
 
 signals:
     void Closed();
+    // The host's window went away under a hosted run.
+    void HostWindowLost();
 
 protected:
     bool event(QEvent* event) override;
@@ -72,6 +81,7 @@ private:
     void CoverDesktop();
     QPoint PrimaryOrigin() const;  // the primary screen's corner in this window's coordinates
     void WaitUntilExposed();
+    void FollowHostWindow();
     void TryGrab();
     void DropGrab();
 
@@ -79,6 +89,8 @@ private:
     std::function<void()> beforeClose_;
     QTimer grabRetry_;
     QRect desktop_;
+    quint32 hostWindow_ = 0;
+    QLabel* messageText_ = nullptr;
     bool shown_ = false;
     bool closing_ = false;
     bool grabWanted_ = false;

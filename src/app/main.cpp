@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
     // SIGTERM or SIGINT (an idle launcher, a logout) ends the run the way a run always ends.
     cl::SignalWatcher signalWatcher;
     QObject::connect(&signalWatcher, &cl::SignalWatcher::Received, &app, [&startup] { startup.EndBySignal(); });
-    if (!startup.Run()) return 0;
-    return QApplication::exec();
+    if (!startup.Run()) return startup.ExitStatus();
+    const int status = QApplication::exec();
+    return status != 0 ? status : startup.ExitStatus();
 }

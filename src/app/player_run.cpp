@@ -24,7 +24,7 @@ PlayerRun::PlayerRun(RunServices services, DeviceFactory makeDevice, PromptFacto
         if (player_) player_->End();
         device_.reset();
     });
-    if (makeDevice_) device_ = makeDevice_();
+    if (makeDevice_) device_ = makeDevice_(*window_);
 }
 
 PlayerRun::~PlayerRun() {
@@ -42,7 +42,7 @@ void PlayerRun::TakeBaselineAndHideCursor() {
 }
 
 bool PlayerRun::Start() {
-    if (!device_ && makeDevice_) device_ = makeDevice_();
+    if (!device_ && makeDevice_) device_ = makeDevice_(*window_);
     if (!device_) return false;
     // A preview is modal over the setup window that opened it.
     if (s_.shared.previewFlag == 1) window_->setWindowModality(Qt::ApplicationModal);

@@ -33,7 +33,7 @@ struct RunServices {
     SharedState& shared;
 };
 
-using DeviceFactory = std::function<std::unique_ptr<VideoDevice>()>;
+using DeviceFactory = std::function<std::unique_ptr<VideoDevice>(FrmVideo& window)>;
 using PromptFactory = std::function<std::unique_ptr<PasswordPrompt>(FrmVideo& window)>;
 
 class PlayerRun {

@@ -1,9 +1,11 @@
 #include "app/startup.h"
 
 #include <QCoreApplication>
+#include <cstdio>
 
 #include "app/frm_video.h"
 #include "password/enter_pass_prompt.h"
+#include "platform/host_window.h"
 #include "platform/mpv_video_device.h"
 #include "setup/frm_setup.h"
 
@@ -12,6 +14,19 @@ namespace {
 
 std::unique_ptr<VideoDevice> MakeVideoDevice() { return std::make_unique<MpvVideoDevice>(); }
 
+// The prompt of a run whose host asks for the password: it never opens, so a request that
+// reached it anyway would fail safe.
+class NoPrompt : public PasswordPrompt {
+public:
+    std::optional<PasswordResult> AskPassword(const QByteArray&) override { return std::nullopt; }
+    bool ShowIncorrectPassword() override { return false; }
+};
+
+void SayOnStandardError(const QString& text) {
+    std::fprintf(stderr, "cinelume: %s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
 }  // namespace
 
 Startup::Startup(RunMode mode, const QString& moduleDir)
@@ -19,17 +34,32 @@ Startup::Startup(RunMode mode, const QString& moduleDir)
 
 Startup::~Startup() { run_.reset(); }
 
-RunServices Startup::Services() { return RunServices{settings_, playlists_, boxes_, cursor_, shared_}; }
+RunServices Startup::Services(MessageBoxes& boxes) { return RunServices{settings_, playlists_, boxes, cursor_, shared_}; }
 
 std::unique_ptr<PlayerRun> Startup::MakeRun(bool withDevice) {
     PromptFactory makePrompt = [this](FrmVideo& window) -> std::unique_ptr<PasswordPrompt> {
         return std::make_unique<EnterPassPrompt>(settings_, shared_, cursor_, &window);
     };
-    return std::make_unique<PlayerRun>(Services(), withDevice ? DeviceFactory(MakeVideoDevice) : DeviceFactory(),
-                                       std::move(makePrompt));
+    DeviceFactory makeDevice;
+    if (withDevice) makeDevice = [](FrmVideo&) { return MakeVideoDevice(); };
+    return std::make_unique<PlayerRun>(Services(boxes_), std::move(makeDevice), std::move(makePrompt));
+}
+
+int Startup::ExitStatus() const {
+    if (endedBySignal_) return 0;
+    return hostLost_ || hostedMessages_.Shown() ? 1 : 0;
 }
 
 bool Startup::Run() {
+    if (mode_ == RunMode::Saver) {
+        const HostWindowSetting host = HostWindowFromEnvironment();
+        if (!host.error.isEmpty()) {
+            SayOnStandardError(host.error);
+            hostLost_ = true;
+            return false;
+        }
+        if (host.window) return RunHosted(*host.window);
+    }
     // The configuration run never plays: it gets no device of its own.
     run_ = MakeRun(mode_ == RunMode::Saver);
     run_->TakeBaselineAndHideCursor();
@@ -45,6 +75,33 @@ bool Startup::Run() {
         RunSetup();
         return false;
     }
+    return run_->Start();
+}
+
+bool Startup::RunHosted(quint32 hostWindow) {
+    // A host that locks the screen itself plays the saver in its window: no cover, grab,
+    // pointer change or password here, and no previous-instance test (a host runs one saver
+    // per screen). Its window is the screen, also for the 240-line look.
+    shared_.hostWindow = hostWindow;
+    PromptFactory noPrompt = [](FrmVideo&) -> std::unique_ptr<PasswordPrompt> { return std::make_unique<NoPrompt>(); };
+    run_ = std::make_unique<PlayerRun>(
+        Services(hostedMessages_),
+        [](FrmVideo& window) { return std::make_unique<MpvVideoDevice>(MpvVideoDevice::Options{.screen = &window}); },
+        std::move(noPrompt));
+    if (!run_->window().EmbedInto(hostWindow)) {
+        SayOnStandardError(QStringLiteral("the window 0x%1 given in %2 does not exist")
+                               .arg(hostWindow, 0, 16)
+                               .arg(QLatin1String(kHostWindowVariable)));
+        hostLost_ = true;
+        run_->CloseWindow();
+        return false;
+    }
+    hostedMessages_.SetWindow(&run_->window());
+    QObject::connect(&run_->window(), &FrmVideo::HostWindowLost, &run_->window(), [this] {
+        SayOnStandardError(QStringLiteral("the host's window went away"));
+        hostLost_ = true;
+        run_->EndProgram();
+    });
     return run_->Start();
 }
 
@@ -64,6 +121,7 @@ void Startup::RunPreview() {
 }
 
 void Startup::EndBySignal() {
+    endedBySignal_ = true;
     for (PlayerRun* run : {preview_, run_.get()}) {
         if (run != nullptr) run->EndProgram();
     }

@@ -11,6 +11,7 @@
 #include <QString>
 #include <memory>
 
+#include "app/hosted_messages.h"
 #include "app/player_run.h"
 #include "app/run_mode.h"
 #include "platform/instance_guard.h"
@@ -43,20 +44,28 @@ public:
     // pointer back and leaves every event loop.
     void EndBySignal();
 
+    // The status the program ends with: 1 after a run inside a host's window that could not
+    // play (its window is gone or no window, or a stop message was shown), else 0.
+    int ExitStatus() const;
+
 private:
-    RunServices Services();
+    RunServices Services(MessageBoxes& boxes);
     std::unique_ptr<PlayerRun> MakeRun(bool withDevice);
+    bool RunHosted(quint32 hostWindow);
     void RunSetup();
 
     RunMode mode_;
     Settings settings_;
     PlaylistFiles playlists_;
     QtMessageBoxes boxes_;
+    HostedMessages hostedMessages_;
     QtCursorDisplay cursor_;
     SharedState shared_;
     InstanceGuard guard_;
     std::unique_ptr<PlayerRun> run_;
     PlayerRun* preview_ = nullptr;
+    bool hostLost_ = false;
+    bool endedBySignal_ = false;
 };
 
 }  // namespace cl

@@ -38,7 +38,8 @@ int ErrorForLoadFailure(int mpvError) {
 
 }  // namespace
 
-MpvVideoDevice::MpvVideoDevice(QObject* parent, int openTimeoutMs) : VideoDevice(parent), openTimeoutMs_(openTimeoutMs) {
+MpvVideoDevice::MpvVideoDevice(Options options, QObject* parent)
+    : VideoDevice(parent), openTimeoutMs_(options.openTimeoutMs), screen_(options.screen) {
     fullscreen_ = std::make_unique<FullscreenWindow>();
     ownWindow_ = std::make_unique<OwnVideoWindow>();
     connect(fullscreen_.get(), &FullscreenWindow::StopRequested, this, [this] {
@@ -74,7 +75,8 @@ bool MpvVideoDevice::EnsureCore() {
     if (ctx_) return true;
     if (quitting_) return false;
     if (!surface_) {
-        surface_ = new MpvVideoSurface(display_ ? display_.data() : ownWindow_.get());
+        QWidget* parent = display_ ? display_.data() : screen_ ? screen_.data() : ownWindow_.get();
+        surface_ = new MpvVideoSurface(parent);
         surface_->SetDestroyingHandler([this] {
             // The display window holding the picture is being destroyed: end libmpv while
             // its window still exists; the next Open makes a new core and surface.
@@ -482,6 +484,8 @@ void MpvVideoDevice::PlaceForWindow() {
     if (display_) {
         ownWindow_->hide();
         surface_->PlaceInto(display_);
+    } else if (screen_) {
+        surface_->PlaceInto(screen_);  // inside a host nothing may open a window of its own
     } else {
         surface_->PlaceInto(ownWindow_.get());
         ownWindow_->ShowCentred(frameSize_);
@@ -492,6 +496,11 @@ void MpvVideoDevice::PlaceForFullscreen() {
     SetLowResolutionLook(true);
     ownWindow_->hide();
     if (!surface_) return;
+    if (screen_) {
+        // A host's window is the screen: the picture fills it, and input there is the host's.
+        surface_->PlaceInto(screen_);
+        return;
+    }
     fullscreen_->ShowOverScreen();
     surface_->PlaceInto(fullscreen_.get());
 }

@@ -43,9 +43,15 @@ public:
     static constexpr int kErrorFilenameRequired = 304;  // MCIERR_FILENAME_REQUIRED
     static constexpr int kErrorFileRead = 348;          // MCIERR_FILE_READ
 
-    static constexpr int kOpenTimeoutMs = 5000;  // how long Open waits for libmpv's answer
+    struct Options {
+        int openTimeoutMs = 5000;  // how long Open waits for libmpv's answer
+        // The window the 240-line mode fills (a host's window); nullptr: a full-screen window
+        // of the device's own over the primary screen.
+        QWidget* screen = nullptr;
+    };
 
-    explicit MpvVideoDevice(QObject* parent = nullptr, int openTimeoutMs = kOpenTimeoutMs);
+    explicit MpvVideoDevice(QObject* parent = nullptr) : MpvVideoDevice(Options{}, parent) {}
+    explicit MpvVideoDevice(Options options, QObject* parent = nullptr);
     ~MpvVideoDevice() override;
 
     void SetSilent(bool silent) override;
@@ -108,6 +114,7 @@ private:
     QPointer<QWidget> display_;
 
     const int openTimeoutMs_;
+    QPointer<QWidget> screen_;
     bool silent_ = false;
 
     // State of the open clip.

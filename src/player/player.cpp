@@ -137,8 +137,10 @@ bool Player::Start() {
 void Player::SetupPlayer() { s_.device.SetSilent(audioFlag_ != 1); }
 
 void Player::ReadPasswordGate() {
-    // A preview is the setup window's own: it never asks for the password.
-    protectFlag_ = s_.shared.previewFlag == 1 ? 0 : s_.settings.ReadProtectSetting();
+    // A preview is the setup window's own, and a host that plays the saver in its window
+    // locks the screen itself: neither asks for the password.
+    const bool gateElsewhere = s_.shared.previewFlag == 1 || s_.shared.hostWindow != 0;
+    protectFlag_ = gateElsewhere ? 0 : s_.settings.ReadProtectSetting();
     if (protectFlag_ != 1) return;
     storedPassword_ = s_.settings.ReadPasswordSetting();
     // Window-manager shortcuts must not switch away from a protected saver.
@@ -195,6 +197,11 @@ void Player::PlaceDisplayArea(QSize frameSize) {
 void Player::FrameSizeChanged(QSize frameSize) {
     if (!ClipsGoOn() || modeWord_ != ModeWord::Window) return;
     PlaceDisplayArea(frameSize);
+}
+
+void Player::ScreenResized() {
+    if (!ClipsGoOn() || modeWord_ != ModeWord::Window) return;
+    PlaceDisplayArea(s_.device.FrameSize());
 }
 
 void Player::PollPlayback() {

@@ -66,6 +66,7 @@ public:
     void PollPlayback();                 // Timer2 tick, every 500 ms
     void HandleClipEnd(int notifyCode);  // the device's Done notice, or PollPlayback
     void BackupTimerTick();              // Timer1 tick: hides the backup notice
+    void ScreenResized();                // the screen (a host's window) changed its size
 
     // Input of frmVideo, picVideo and the shown notice.
     void MouseMoved();                   // the movement test

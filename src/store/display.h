@@ -18,6 +18,9 @@ inline const QString kDisplayFullscreen = QStringLiteral("240 Line Fullscreen");
 struct SharedState {
     qint16 previewFlag = 0;   // 1 while the setup window's preview has the player open
     QPoint cursorBaseline;    // screen pixels; any difference ends the saver
+    // The window of a host that locks the screen itself (XScreenSaver, xsecurelock) when the
+    // saver plays inside it; 0 when the saver covers the screen on its own.
+    quint32 hostWindow = 0;
 };
 
 class Settings;

@@ -36,7 +36,7 @@ protected:
     void MakeRun() {
         run = std::make_unique<PlayerRun>(
             RunServices{settings, playlists, boxes, cursor, shared},
-            [this] {
+            [this](FrmVideo&) {
                 auto made = std::make_unique<FakeVideoDevice>();
                 device = made.get();
                 return made;
@@ -261,7 +261,7 @@ TEST_F(FrmVideoTest, PreviewWithTheRealDeviceReturnsToItsCaller) {
         SCOPED_TRACE(round);
         cursor = FakeCursorDisplay(0);
         run = std::make_unique<PlayerRun>(
-            RunServices{settings, playlists, boxes, cursor, shared}, [] { return std::make_unique<MpvVideoDevice>(); },
+            RunServices{settings, playlists, boxes, cursor, shared}, [](FrmVideo&) { return std::make_unique<MpvVideoDevice>(); },
             [this](FrmVideo&) {
                 auto made = std::make_unique<FakePasswordPrompt>();
                 prompt = made.get();

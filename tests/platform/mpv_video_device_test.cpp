@@ -345,7 +345,7 @@ TEST_F(MpvVideoDeviceTest, AnyByteAFileNameHoldsPlays) {
 TEST(MpvVideoDeviceFailures, AnOpenThatDoesNotFinishInTimeFailsAndTheDeviceGoesOn) {
     // libmpv's answer never comes in time: the open fails as "not ready" and leaves nothing
     // open, and the next open with time to spare plays.
-    MpvVideoDevice hasty(nullptr, 0);
+    MpvVideoDevice hasty(MpvVideoDevice::Options{.openTimeoutMs = 0});
     EXPECT_EQ(hasty.Open(LongGreenClip()), MpvVideoDevice::kErrorNotReady);
     EXPECT_EQ(hasty.Mode(), VideoDevice::kModeNotOpen);
     MpvVideoDevice patient;

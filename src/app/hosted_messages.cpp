@@ -1,0 +1,25 @@
+#include "app/hosted_messages.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <cstdio>
+
+#include "app/frm_video.h"
+#include "platform/qt_message_boxes.h"
+
+namespace cl {
+
+MessageAnswer HostedMessages::Show(WindowHandle*, MessageIcon, MessageButtons, const QString& title,
+                                   const QString& text) {
+    shown_ = true;
+    const QString shownText = NormalizeMessageLineBreaks(text);
+    std::fprintf(stderr, "%s: %s\n", title.toLocal8Bit().constData(), shownText.toLocal8Bit().constData());
+    std::fflush(stderr);
+    if (window_ != nullptr) window_->ShowMessageText(shownText);
+    QEventLoop loop;
+    QTimer::singleShot(showMs_, &loop, &QEventLoop::quit);
+    loop.exec();
+    return MessageAnswer::Ok;
+}
+
+}  // namespace cl

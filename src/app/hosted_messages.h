@@ -1,0 +1,32 @@
+#pragma once
+// The stop messages of a run inside a host's window (XScreenSaver, xsecurelock): no box can be
+// answered there, so the message shows as text centred in frmVideo, in the box's wording, and
+// goes to standard error; after a while the run goes on to its end.
+
+#include "platform/message_boxes.h"
+
+namespace cl {
+
+class FrmVideo;
+
+class HostedMessages : public MessageBoxes {
+public:
+    static constexpr int kShowMs = 10000;
+
+    explicit HostedMessages(int showMs = kShowMs) : showMs_(showMs) {}
+    void SetWindow(FrmVideo* window) { window_ = window; }
+
+    // Shows the text and returns after showMs (at once when every event loop is left).
+    MessageAnswer Show(WindowHandle* parent, MessageIcon icon, MessageButtons buttons, const QString& title,
+                       const QString& text) override;
+    void Beep() override {}
+
+    bool Shown() const { return shown_; }
+
+private:
+    int showMs_;
+    FrmVideo* window_ = nullptr;
+    bool shown_ = false;
+};
+
+}  // namespace cl

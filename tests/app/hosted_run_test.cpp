@@ -1,0 +1,171 @@
+// The saver as a display hack inside another program's window (XSCREENSAVER_WINDOW, as
+// XScreenSaver and xsecurelock give it): the real module as a child process playing into a
+// window of the test process, under Xvfb.
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <csignal>
+#include <gtest/gtest.h>
+
+#include "app/hosted_messages.h"
+#include "saver_harness.h"
+#include "support/test_clips.h"
+#include "support/wait.h"
+
+namespace cl::test {
+namespace {
+
+const QColor kRed(255, 0, 0);
+const QColor kWhite(255, 255, 255);
+
+QWidget* MakeColouredWindow(QRect geometry, QColor colour) {
+    auto* window = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    window->setAutoFillBackground(true);
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, colour);
+    window->setPalette(palette);
+    window->setGeometry(geometry);
+    window->show();
+    EXPECT_TRUE(WaitUntil([&] { return window->windowHandle() != nullptr && window->windowHandle()->isExposed(); }));
+    return window;
+}
+
+class HostedRunTest : public ::testing::Test {
+protected:
+    HostedRunTest() {
+        // A white desktop behind the host's window shows that nothing of the saver covers it.
+        desktop.reset(MakeColouredWindow(QRect(0, 0, 1024, 768), kWhite));
+        host.reset(MakeColouredWindow(kHostRect, Qt::darkGray));
+        MovePointer(5, 5);
+    }
+    ~HostedRunTest() override {
+        if (saver.Running()) ::kill(static_cast<pid_t>(saver.Pid()), SIGKILL);
+        qunsetenv("XSCREENSAVER_WINDOW");
+    }
+
+    void StartHosted(const QByteArray& id = {}) {
+        qputenv("XSCREENSAVER_WINDOW", id.isEmpty() ? QByteArray::number(host->winId()) : id);
+        saver.Start();
+        qunsetenv("XSCREENSAVER_WINDOW");
+    }
+    // Whether some pixel inside the host's window shows the colour.
+    bool SomewhereInHost(QColor colour) {
+        return WaitUntil([&] {
+            const QImage shot = GrabScreen().copy(kHostRect);
+            for (int y = 0; y < shot.height(); y += 2)
+                for (int x = 0; x < shot.width(); ++x)
+                    if (Near(shot.pixel(x, y), colour, 30)) return true;
+            return false;
+        });
+    }
+    bool HostShows(QPoint inHost, QColor colour, int timeoutMs = 10000) {
+        return WaitUntil([&] { return Near(GrabScreen().pixel(kHostRect.topLeft() + inHost), colour); }, timeoutMs);
+    }
+    void ExpectEndsOnSigterm() {
+        ::kill(static_cast<pid_t>(saver.Pid()), SIGTERM);
+        ASSERT_TRUE(saver.WaitForExit(5000));
+        EXPECT_FALSE(saver.Crashed());
+        EXPECT_EQ(saver.ExitCode(), 0) << saver.Output().toStdString();
+    }
+
+    static constexpr QRect kHostRect{200, 150, 400, 300};
+    std::unique_ptr<QWidget> desktop;
+    std::unique_ptr<QWidget> host;
+    SaverProcess saver;
+};
+
+QString SmallRedClip() {
+    return MakeClip({.name = "hosted_red_160x120.avi", .width = 160, .height = 120, .seconds = 2.0, .color = "red"});
+}
+
+TEST_F(HostedRunTest, WindowModePlaysCentredInTheHostAndInputEndsNothing) {
+    saver.WriteGroup({saver.Local(SmallRedClip())}, "Window", "[PROTECT]\nPW=1\n[PASSWORD]\nPword=x\n");
+    StartHosted();
+    ASSERT_TRUE(HostShows({200, 150}, kRed)) << saver.Output().toStdString();
+    const QImage screen = GrabScreen();
+    EXPECT_TRUE(Near(screen.pixel(kHostRect.topLeft() + QPoint(5, 5)), Qt::black)) << "the host's window is the screen";
+    EXPECT_TRUE(Near(screen.pixel(20, 20), kWhite)) << "nothing outside the host's window is covered";
+    EXPECT_TRUE(Near(screen.pixel(kHostRect.topLeft() + QPoint(200 - 85, 150)), Qt::black)) << "at its own size";
+    // Input belongs to the host: nothing ends the saver, and no password is asked for.
+    MovePointer(300, 300);
+    PressKey("a");
+    RunTool(QStringLiteral("xdotool"), {"click", "1"});
+    EXPECT_FALSE(WaitUntil([&] { return !saver.Running(); }, 1000));
+    EXPECT_TRUE(VisibleWindowsNamed("^Cinelume$").isEmpty()) << "no password dialog";
+    ExpectEndsOnSigterm();
+}
+
+TEST_F(HostedRunTest, TheLowResolutionModeFillsTheHostAndFollowsItsSize) {
+    saver.WriteGroup({saver.Local(SmallRedClip())}, "240 Line Fullscreen");
+    StartHosted();
+    ASSERT_TRUE(HostShows({10, 10}, kRed)) << saver.Output().toStdString();
+    EXPECT_TRUE(HostShows({390, 290}, kRed));
+    EXPECT_TRUE(Near(GrabScreen().pixel(20, 20), kWhite));
+    host->resize(200, 150);
+    EXPECT_TRUE(WaitUntil([&] { return Near(GrabScreen().pixel(kHostRect.topLeft() + QPoint(190, 140)), kRed); }));
+    EXPECT_TRUE(WaitUntil([&] { return Near(GrabScreen().pixel(kHostRect.topLeft() + QPoint(300, 250)), kWhite); }))
+        << "nothing beyond the host";
+    ExpectEndsOnSigterm();
+}
+
+TEST_F(HostedRunTest, TheBackupNoticeShowsInsideTheHostOverTheLowResolutionPicture) {
+    saver.WriteGroup({saver.dir.FilePath(QStringLiteral("gone.avi"))}, "240 Line Fullscreen");
+    saver.WritePlaylist(QStringLiteral("vidback.dat"), {saver.Local(SmallRedClip())});
+    StartHosted();
+    ASSERT_TRUE(HostShows({200, 250}, kRed)) << saver.Output().toStdString();
+    EXPECT_TRUE(SomewhereInHost(QColor(255, 255, 0))) << "the yellow notice";
+    ExpectEndsOnSigterm();
+}
+
+TEST_F(HostedRunTest, AStopMessageShowsInTheHostAndOnStandardError) {
+    StartHosted();  // no group at all
+    ASSERT_TRUE(WaitUntil([&] { return saver.Output().contains("You must select videos"); }))
+        << saver.Output().toStdString();
+    EXPECT_TRUE(VisibleWindowsNamed("^Cinelume Screen Saver$").isEmpty()) << "no box to answer";
+    EXPECT_TRUE(SomewhereInHost(kWhite)) << "the message's text is drawn in the host";
+    ExpectEndsOnSigterm();
+}
+
+TEST_F(HostedRunTest, AWindowIdThatNamesNoWindowEndsWithStatusOne) {
+    auto gone = std::make_unique<QWidget>();
+    const QByteArray goneId = QByteArray::number(gone->winId());
+    gone.reset();
+    QApplication::processEvents();
+    const struct {
+        QByteArray value;
+        const char* says;
+    } cases[] = {
+        {"pizza", "no window id"}, {"0", "no window id"},         {"0x", "no window id"},
+        {"-5", "no window id"},    {"12 34", "no window id"},     {"0x1g", "no window id"},
+        {"99999999999", "no window id"}, {goneId, "does not exist"}, {"0x7ffffff0", "does not exist"},
+    };
+    saver.WriteGroup({saver.Local(SmallRedClip())});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value.constData());
+        StartHosted(c.value);
+        ASSERT_TRUE(saver.WaitForExit(10000));
+        EXPECT_EQ(saver.ExitCode(), 1);
+        EXPECT_TRUE(saver.Output().contains(c.says)) << saver.Output().toStdString();
+    }
+}
+
+TEST(HostedMessagesTest, ShowsTheTextForItsTimeAndSaysSo) {
+    HostedMessages messages(50);
+    QEventLoop loop;
+    bool returned = false;
+    QTimer::singleShot(0, [&] {
+        messages.Show(nullptr, MessageIcon::Stop, MessageButtons::Ok, "Cinelume Screen Saver", "line one\r\nline two");
+        returned = true;
+        loop.quit();
+    });
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_TRUE(returned) << "the message ends by itself";
+    EXPECT_TRUE(messages.Shown());
+}
+
+}  // namespace
+}  // namespace cl::test
