@@ -30,7 +30,10 @@ void SayOnStandardError(const QString& text) {
 }  // namespace
 
 Startup::Startup(RunMode mode, const QString& moduleDir)
-    : mode_(mode), settings_(moduleDir), playlists_(moduleDir), guard_(moduleDir) {}
+    : mode_(mode),
+      settings_(moduleDir),
+      playlists_(moduleDir),
+      guard_(moduleDir, mode == RunMode::Saver ? RunKind::Saver : RunKind::Configure) {}
 
 Startup::~Startup() { run_.reset(); }
 

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
@@ -33,7 +34,7 @@ public:
         if (pid_ == 0) {
             ::close(report[0]);
             ::close(hold[1]);
-            InstanceGuard guard(moduleDir);
+            InstanceGuard guard(moduleDir, RunKind::Saver);
             const char result = guard.Acquire() ? '1' : '0';
             (void)!::write(report[1], &result, 1);
             char byte;
@@ -69,17 +70,17 @@ private:
 
 TEST(InstanceGuard, SecondGuardInTheSameProcessFails) {
     TempModuleDir dir;
-    auto first = std::make_unique<InstanceGuard>(dir.Path());
+    auto first = std::make_unique<InstanceGuard>(dir.Path(), RunKind::Saver);
     ASSERT_TRUE(first->Acquire());
     EXPECT_TRUE(first->Acquire());  // taking it again is harmless
 
-    InstanceGuard second(dir.Path());
+    InstanceGuard second(dir.Path(), RunKind::Saver);
     EXPECT_FALSE(second.Acquire());
-    InstanceGuard viaOtherSpelling(dir.Path() + QStringLiteral("/./"));
+    InstanceGuard viaOtherSpelling(dir.Path() + QStringLiteral("/./"), RunKind::Saver);
     EXPECT_FALSE(viaOtherSpelling.Acquire());
 
     TempModuleDir otherDir;
-    InstanceGuard other(otherDir.Path());
+    InstanceGuard other(otherDir.Path(), RunKind::Saver);
     EXPECT_TRUE(other.Acquire());
 
     first.reset();
@@ -92,9 +93,9 @@ TEST(InstanceGuard, SymbolicLinkNamesTheSameModuleDirectory) {
     TempModuleDir links;
     const QString link = links.FilePath(QStringLiteral("module"));
     ASSERT_TRUE(QFile::link(dir.Path(), link));
-    InstanceGuard first(dir.Path());
+    InstanceGuard first(dir.Path(), RunKind::Saver);
     ASSERT_TRUE(first.Acquire());
-    InstanceGuard second(link);
+    InstanceGuard second(link, RunKind::Saver);
     EXPECT_FALSE(second.Acquire());
 }
 
@@ -103,7 +104,7 @@ TEST(InstanceGuard, HeldByAnotherProcessUntilItCrashes) {
     GuardHolder holder(dir.Path());
     ASSERT_TRUE(holder.Acquired());
 
-    InstanceGuard guard(dir.Path());
+    InstanceGuard guard(dir.Path(), RunKind::Saver);
     EXPECT_FALSE(guard.Acquire());
 
     holder.Crash();
@@ -118,7 +119,7 @@ TEST(InstanceGuard, HeldByAnotherProcessUntilItCrashes) {
 // alive after the instance ends.
 TEST(InstanceGuard, NotInheritedByStartedPrograms) {
     TempModuleDir dir;
-    auto guard = std::make_unique<InstanceGuard>(dir.Path());
+    auto guard = std::make_unique<InstanceGuard>(dir.Path(), RunKind::Saver);
     ASSERT_TRUE(guard->Acquire());
 
     int input[2];
@@ -142,11 +143,49 @@ TEST(InstanceGuard, NotInheritedByStartedPrograms) {
     ::close(execed[0]);
 
     guard.reset();
-    InstanceGuard next(dir.Path());
+    InstanceGuard next(dir.Path(), RunKind::Saver);
     EXPECT_TRUE(next.Acquire());
 
     ::close(input[1]);  // cat ends at the end of its input
     ::waitpid(child, nullptr, 0);
+}
+
+TEST(InstanceGuard, ASaverRunCountsSaverRunsOnlyAndTheSetupWindowCountsBoth) {
+    const struct {
+        RunKind first;
+        RunKind second;
+        bool secondStarts;
+    } cases[] = {
+        {RunKind::Configure, RunKind::Saver, true},  // a saver locks while the setup window is open
+        {RunKind::Saver, RunKind::Saver, false},
+        {RunKind::Saver, RunKind::Configure, false},
+        {RunKind::Configure, RunKind::Configure, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.first) * 10 + static_cast<int>(c.second));
+        TempModuleDir dir;
+        InstanceGuard first(dir.Path(), c.first);
+        ASSERT_TRUE(first.Acquire());
+        InstanceGuard second(dir.Path(), c.second);
+        EXPECT_EQ(second.Acquire(), c.secondStarts);
+    }
+}
+
+TEST(InstanceGuard, LockFilesLiveWhereNoOtherUserCanCreateThem) {
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    TempModuleDir open;
+    ASSERT_TRUE(QFile::setPermissions(open.Path(), QFileDevice::Permissions(0x7777)));  // world-writable
+    const QByteArray cases[] = {QFile::encodeName(open.Path()), "relative/dir", ""};
+    for (const QByteArray& runtime : cases) {
+        SCOPED_TRACE(runtime.constData());
+        qputenv("XDG_RUNTIME_DIR", runtime);
+        const QString directory = InstanceLockDirectory();
+        ASSERT_FALSE(directory.isEmpty());
+        EXPECT_NE(directory, open.Path());
+        EXPECT_EQ(QFileInfo(directory).ownerId(), ::getuid());
+        EXPECT_FALSE(QFileInfo(directory).permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther));
+    }
+    qputenv("XDG_RUNTIME_DIR", saved);
 }
 
 }  // namespace
