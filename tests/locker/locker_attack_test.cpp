@@ -323,7 +323,45 @@ TEST_F(LockerAttack, RequestsOnTheCoverAndOnOtherWindowsLeaveTheLockAlone) {
     }
     attacker.Lower(cover);
     ExpectGuarded(QStringLiteral("the cover lowered"));
+
+    attacker.SendFakeInput(cover);
+    RunEventsFor(1000);
+    EXPECT_TRUE(locker.Events(QStringLiteral("prompt")).isEmpty()) << "a made-up key asked for the password";
+    attacker.SendFakeDestroy(cover);
+    RunEventsFor(300);
+    EXPECT_EQ(attacker.Cover(), cover) << "a made-up DestroyNotify made the cover anew";
+    ExpectGuarded(QStringLiteral("made-up events"));
+    // Destroyed for real, the cover is made anew, and the video starts again inside it.
+    attacker.Destroy(cover);
+    ExpectGuarded(QStringLiteral("the cover destroyed"));
+    EXPECT_NE(attacker.Cover(), cover);
+    EXPECT_TRUE(locker.WaitForEvents(QStringLiteral("video"), QStringLiteral("start"), 2));
     ExpectPasswordUnlocks();
+}
+
+TEST_F(LockerAttack, AVideoStartedAgainBehindThePromptStaysBehindIt) {
+    ASSERT_NO_FATAL_FAILURE(StartLocker());
+    ASSERT_NO_FATAL_FAILURE(OpenPrompt());
+    kill(static_cast<pid_t>(locker.RunningChild(QStringLiteral("video"))), SIGKILL);
+    ASSERT_TRUE(locker.WaitForEvents(QStringLiteral("video"), QStringLiteral("start"), 2));
+    const QPoint prompt = kPromptRect.center() + attacker.Stage().topLeft();
+    EXPECT_TRUE(WaitUntil([&] { return attacker.Pixel(prompt) == kPrompt; })) << "the new video covers the prompt";
+    RunEventsFor(300);
+    EXPECT_EQ(attacker.Pixel(prompt), kPrompt);
+    ExpectPasswordUnlocks();
+}
+
+// The one way around the lock that X11 leaves: a client that kills the locker's connection.
+// The locker then ends with status 1 and takes its children with it.
+TEST_F(LockerAttack, AKilledConnectionEndsTheLockerWithStatusOneAndItsChildren) {
+    ASSERT_NO_FATAL_FAILURE(StartLocker());
+    ASSERT_NO_FATAL_FAILURE(OpenPrompt());
+    RunTool(QStringLiteral("xdotool"), {"windowkill", QString::number(attacker.Cover())});
+    ASSERT_TRUE(locker.WaitForExit());
+    EXPECT_EQ(locker.ExitCode(), 1);
+    EXPECT_TRUE(locker.Errors().contains(QStringLiteral("the connection to the X server was lost")))
+        << locker.Errors().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return locker.ChildrenGone(); })) << "a child outlived the locker";
 }
 
 TEST_F(LockerAttack, SigtermAndSigintEndTheLockWithStatusZeroAndNoChildLeft) {
@@ -346,12 +384,15 @@ TEST_F(LockerAttack, SigtermAndSigintEndTheLockWithStatusZeroAndNoChildLeft) {
 
 TEST_F(LockerAttack, AfterAWrongPasswordTheNextPromptWaitsTwoSeconds) {
     ASSERT_NO_FATAL_FAILURE(StartLocker());
+    EXPECT_TRUE(WaitUntil([&] { return x.PointerHidden(); })) << "the pointer shows over the cover";
     ASSERT_NO_FATAL_FAILURE(OpenPrompt());
+    EXPECT_TRUE(WaitUntil([&] { return !x.PointerHidden(); })) << "no pointer while the prompt asks";
     Type("wrong");
     PressKey(QStringLiteral("Return"));
     ASSERT_TRUE(locker.WaitForEvents(QStringLiteral("prompt"), QStringLiteral("result"), 1));
     const StubEvent wrong = locker.Events(QStringLiteral("prompt"), QStringLiteral("result")).first();
     ASSERT_EQ(wrong.detail, QStringLiteral("3"));
+    EXPECT_TRUE(WaitUntil([&] { return x.PointerHidden(); })) << "the pointer shows after the prompt";
     ASSERT_NO_FATAL_FAILURE(OpenPrompt());  // keys from the moment the prompt has gone
     const StubEvent second = locker.Events(QStringLiteral("prompt"), QStringLiteral("start")).last();
     // A lower bound, measured on the stubs' own clock: the second prompt started no sooner.

@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <cstring>
 
 namespace cl::test {
@@ -138,6 +139,35 @@ void XAttacker::RequestMoveResize(unsigned long window, QRect rect) {
 void XAttacker::RequestState(unsigned long window, const char* state) {
     const long atom = static_cast<long>(XInternAtom(Dpy(display_), state, False));
     SendToRoot(Dpy(display_), window, "_NET_WM_STATE", {1, atom, 0, 2, 0});  // add, from a pager
+}
+
+void XAttacker::SendFakeInput(unsigned long window) {
+    Display* d = Dpy(display_);
+    XEvent key{};
+    key.xkey.type = KeyPress;
+    key.xkey.window = window;
+    key.xkey.root = DefaultRootWindow(d);
+    key.xkey.keycode = XKeysymToKeycode(d, XK_Return);
+    key.xkey.same_screen = True;
+    XEvent button{};
+    button.xbutton.type = ButtonPress;
+    button.xbutton.window = window;
+    button.xbutton.root = DefaultRootWindow(d);
+    button.xbutton.button = 1;
+    button.xbutton.same_screen = True;
+    XSendEvent(d, window, False, NoEventMask, &key);
+    XSendEvent(d, window, False, NoEventMask, &button);
+    XSync(d, False);
+}
+
+void XAttacker::SendFakeDestroy(unsigned long window) {
+    Display* d = Dpy(display_);
+    XEvent destroyed{};
+    destroyed.xdestroywindow.type = DestroyNotify;
+    destroyed.xdestroywindow.event = window;
+    destroyed.xdestroywindow.window = window;
+    XSendEvent(d, window, False, NoEventMask, &destroyed);
+    XSync(d, False);
 }
 
 }  // namespace cl::test

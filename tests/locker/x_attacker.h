@@ -35,6 +35,10 @@ public:
     // What "wmctrl -e" and "wmctrl -b add,STATE" send to the window manager.
     void RequestMoveResize(unsigned long window, QRect rect);
     void RequestState(unsigned long window, const char* state);
+    // Events made up and sent to the window's owner (XSendEvent): a key press and a button
+    // press over it; its destruction.
+    void SendFakeInput(unsigned long window);
+    void SendFakeDestroy(unsigned long window);
 
 private:
     void* display_;
