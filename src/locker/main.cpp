@@ -2,12 +2,16 @@
 //
 //   cinelume-lock [--motion-ends|--no-motion-ends] [--hold-fd N] -- CHILD_ARGV...
 //
+// What asks for the password: with --motion-ends (the default, window mode) any key, any
+// button, and a pointer moved away from where it was at the start or when the last prompt
+// ended; with --no-motion-ends (full-screen mode) a button, Escape or space only.
+//
 // Process tree and who holds what:
 //   cinelume-lock      the X keyboard and pointer grabs (on the root window) and the black
 //   |                  override-redirect cover with the "stage" window inside it on the primary
 //   |                  monitor, from before any child starts until a verified password; the
 //   |                  starter's lock descriptor (--hold-fd); typed keys on their way, so it is
-//   |                  not dumpable and writes no core file. Links Xlib and libc only.
+//   |                  not dumpable and writes no core file. Links Xlib, RandR and libc only.
 //   +-- video          CHILD_ARGV with CINELUME_ROLE=video: draws into the stage and never gets
 //   |                  input. Restarted when it dies (at most 3 times a minute, then the screen
 //   |                  stays black); whatever it does, it cannot end the lock.
@@ -35,6 +39,7 @@
 // status 1: nothing can be covered any more. Killing the locker itself is the one way around
 // the password that X11 leaves open.
 #include <X11/Xlib.h>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -157,12 +162,13 @@ Outcome Lock::Run() {
             XEvent event;
             XNextEvent(display, &event);
             OnEvent(event);
+            explicit_bzero(&event, sizeof event);  // a key event tells which key was typed
         }
         if (outcome) return *outcome;
         XFlush(display);
         pollfd fds[] = {{ConnectionNumber(display), POLLIN, 0}, {signalPipe[0], POLLIN, 0},
                         {video.report, POLLIN, 0}, {prompt.report, POLLIN, 0}};
-        if (poll(fds, 4, PollTimeout()) < 0 && errno != EINTR) return Outcome::Ended;
+        poll(fds, 4, PollTimeout());  // on an error (a signal) every revents stays 0: round again
         if (fds[2].revents) ReadReports(video, [&](std::string_view line) { rules.VideoReported(line); });
         if (fds[3].revents)
             ReadReports(prompt, [&](std::string_view line) {

@@ -39,7 +39,13 @@ protected:
         ASSERT_TRUE(x.WindowManagerRunning()) << "no window manager";
         MovePointer(1000, 700);
         victim = attacker.MapWindow(Kind::Managed, kVictimRect, kVictim);
-        ASSERT_TRUE(WaitUntil([&] { return attacker.Pixel(kVictimRect.center()) == kVictim; })) << "no victim window";
+        const auto shown = [&] { return attacker.Pixel(kVictimRect.center()) == kVictim; };
+        if (!WaitUntil(shown, 3000)) {
+            // A window mapped while openbox is still starting can stay unmanaged: map it again.
+            RunTool(QStringLiteral("xdotool"), {"windowunmap", QString::number(victim)});
+            RunTool(QStringLiteral("xdotool"), {"windowmap", QString::number(victim)});
+        }
+        ASSERT_TRUE(WaitUntil(shown)) << "no victim window";
     }
 
     void StartLocker(const QStringList& options = {}, int holdFd = -1) {
@@ -367,7 +373,9 @@ TEST_F(LockerAttack, AKilledConnectionEndsTheLockerWithStatusOneAndItsChildren) 
 TEST_F(LockerAttack, SigtermAndSigintEndTheLockWithStatusZeroAndNoChildLeft) {
     for (int signal : {SIGTERM, SIGINT}) {
         LockerRun run;
-        run.Set(QStringLiteral("CL_STUB_VIDEO"), QStringLiteral("hang"));  // ignores SIGTERM: killed after 2 s
+        // Both children ignore SIGTERM: they are killed after 2 seconds.
+        run.Set(QStringLiteral("CL_STUB_VIDEO"), QStringLiteral("hang"));
+        run.Set(QStringLiteral("CL_STUB_PROMPT"), QStringLiteral("hang"));
         run.Start();
         ASSERT_TRUE(run.WaitForEvents(QStringLiteral("video"), QStringLiteral("start"), 1));
         const qsizetype before = run.Events(QStringLiteral("prompt"), QStringLiteral("start")).size();
