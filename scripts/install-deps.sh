@@ -3,7 +3,7 @@
 # they are missing. Uses sudo when not run as root.
 set -euo pipefail
 
-build_packages=(cmake g++ make pkg-config qt6-base-dev libmpv-dev libssl-dev libxcb1-dev libx11-dev
+build_packages=(cmake g++ make pkg-config qt6-base-dev libmpv-dev libssl-dev libxcb1-dev libx11-dev libxrandr-dev
                 libgl1-mesa-dri libglx-mesa0 fonts-liberation)
 run_packages=(ffmpeg)
 test_packages=(libgtest-dev xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick

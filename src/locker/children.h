@@ -1,0 +1,51 @@
+#pragma once
+// The locker's child processes: started with a role, a window and pipes in their
+// environment, each in a process group of its own, ended by signal. Nothing here waits on a
+// child except EndChildren, which waits at most 2 seconds before it kills.
+
+#include <sys/types.h>
+
+#include "locker/lock_rules.h"
+
+namespace cl::lock {
+
+struct Child {
+    pid_t pid = -1;
+    int report = -1;  // the locker's end of the child's report pipe
+    int input = -1;   // the locker's end of the prompt's input pipe (non-blocking)
+    LineReader lines;
+    bool Running() const { return pid > 0; }
+};
+
+// Forks and executes argv with CINELUME_ROLE=role, CINELUME_WINDOW=0x<window> and
+// CINELUME_REPORT_FD; withInput adds CINELUME_INPUT_FD. The child dies with the locker
+// (SIGTERM). False when the fork or a pipe fails (the child then does not exist).
+bool StartChild(Child& child, char* const argv[], const char* role, unsigned long window, bool withInput);
+
+// Reads what the child has written so far and hands each line to onLine; closes the report
+// pipe at its end of file.
+template <typename F>
+void ReadReports(Child& child, F&& onLine);
+// Closes the locker's pipe ends and forgets the child (after it was reaped).
+void ForgetChild(Child& child);
+// Sends the signal to the child's process group.
+void SignalChild(const Child& child, int signal);
+// SIGTERM to each running child, SIGKILL to those still there after 2 seconds, then reaps
+// them and forgets them.
+void EndChildren(Child* const* children, int count);
+
+// Low-level reading, for ReadReports: bytes into buffer, 0 at end of file, -1 when nothing
+// is there yet.
+long ReadSome(int fd, char* buffer, unsigned long size);
+void CloseFd(int& fd);
+
+template <typename F>
+void ReadReports(Child& child, F&& onLine) {
+    char buffer[4096];
+    long n = 0;
+    while (child.report >= 0 && (n = ReadSome(child.report, buffer, sizeof buffer)) > 0)
+        child.lines.Feed(buffer, static_cast<size_t>(n), onLine);
+    if (n == 0) CloseFd(child.report);
+}
+
+}  // namespace cl::lock

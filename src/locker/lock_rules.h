@@ -1,0 +1,111 @@
+#pragma once
+// The locker's decisions, free of X and of processes: which input asks for the password,
+// what the prompt's and the video's report lines mean, when the lock ends, when a dead video
+// starts again and when a silent prompt is killed. Times are monotonic milliseconds.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cl::lock {
+
+using Millis = long long;
+
+struct Point {
+    int x = 0;
+    int y = 0;
+    bool operator==(const Point&) const = default;
+};
+
+// One key, button or motion event as the locker received it; the position is the pointer's
+// on the root window.
+struct InputEvent {
+    enum Kind { KeyDown, KeyUp, ButtonDown, ButtonUp, Motion };
+    Kind kind = Motion;
+    unsigned code = 0;  // keycode or button number
+    unsigned state = 0;
+    unsigned long keysym = 0;
+    char text[32] = {};  // UTF-8, from the key lookup
+    int textLength = 0;
+    Point pointer;
+};
+
+inline constexpr Millis kWrongPasswordDelay = 2000;
+inline constexpr Millis kPromptWatchdog = 70000;
+inline constexpr Millis kVideoRestartDelay = 1000;
+inline constexpr Millis kVideoRestartWindow = 60000;
+inline constexpr int kVideoRestartsPerWindow = 3;
+
+// The two states of the lock: idle (the video plays, input is watched) and prompting (one
+// prompt child runs and gets every input event).
+class LockRules {
+public:
+    LockRules(bool motionEnds, Point baseline) : motionEnds_(motionEnds), baseline_(baseline) {}
+
+    // Idle: whether this event starts the prompt (it is then dropped, not forwarded).
+    bool StartsPrompt(const InputEvent& event, Millis now) const;
+
+    void PromptStarted(Millis now);
+    void InputForwarded(Millis now) { lastInput_ = now; }
+    // A report line of the prompt; returns the window it names ("window 0x..."), if any.
+    std::optional<unsigned long> PromptReported(std::string_view line, Millis now);
+    // The prompt has ended; true only when it reported "result 1" and then exited with
+    // status 0. Every other end returns to idle with the baseline taken again.
+    bool PromptEnded(bool exitedWithZero, Point pointer);
+    bool Prompting() const { return prompting_; }
+    // When a running prompt that got no input is killed.
+    Millis WatchdogDeadline() const { return lastInput_ + kPromptWatchdog; }
+
+    // A report line of the video child: "held PAYLOAD" keeps the payload for the message.
+    void VideoReported(std::string_view line);
+    const std::optional<std::string>& HeldPayload() const { return held_; }
+    // The video child has ended: when to start it again, or nothing (it stays black).
+    std::optional<Millis> VideoEnded(Millis now);
+
+private:
+    bool motionEnds_;
+    Point baseline_;
+    bool prompting_ = false;
+    int result_ = 0;
+    Millis lastInput_ = 0;
+    Millis wrongUntil_ = 0;
+    std::optional<std::string> held_;
+    std::vector<Millis> restarts_;
+};
+
+// Splits what a child writes into lines of at most kMaxLine bytes; a longer line is dropped
+// whole, and so is an unterminated tail at the end.
+class LineReader {
+public:
+    static constexpr size_t kMaxLine = 4096;
+    // Feeds bytes; calls onLine for every complete line (without its newline).
+    template <typename F>
+    void Feed(const char* data, size_t size, F&& onLine) {
+        for (size_t i = 0; i < size; ++i) {
+            if (data[i] == '\n') {
+                if (!overlong_) onLine(std::string_view(buffer_));
+                buffer_.clear();
+                overlong_ = false;
+            } else if (!overlong_ && buffer_.size() < kMaxLine) {
+                buffer_.push_back(data[i]);
+            } else {
+                overlong_ = true;
+                buffer_.clear();
+            }
+        }
+    }
+
+private:
+    std::string buffer_;
+    bool overlong_ = false;
+};
+
+// The line the prompt gets for an event, coordinates relative to the stage's origin:
+//   key press|release KEYCODE STATE KEYSYM UTF8-HEX   (decimal numbers; "-" for no text)
+//   button press|release N X Y
+//   motion X Y
+// Writes at most size bytes with its newline into out and returns the length.
+size_t FormatInputLine(const InputEvent& event, Point stageOrigin, char* out, size_t size);
+
+}  // namespace cl::lock

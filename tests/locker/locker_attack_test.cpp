@@ -1,0 +1,479 @@
+// cinelume-lock under attack: the real locker with stub children (stub_child.cpp), under a
+// real window manager (openbox) in Xvfb, with real keys (xdotool, XTest). Whatever the
+// keyboard, the window manager, another client or a dying child tries, the cover stays whole
+// and on top, keyboard and pointer stay grabbed, and only the right password ends the run,
+// with status 0 and no process left.
+#include <QRegularExpression>
+#include <csignal>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+
+#include "app/saver_harness.h"
+#include "locker/locker_harness.h"
+#include "locker/x_attacker.h"
+#include "password/dialog_driver.h"
+#include "reliability/x_probe.h"
+#include "support/wait.h"
+
+namespace cl::test {
+namespace {
+
+using Kind = XAttacker::Kind;
+
+constexpr QRgb kBlack = 0xff000000;
+constexpr QRgb kVideo = 0xff0000ff;   // the video stub's blue
+constexpr QRgb kPrompt = 0xffffffff;  // the prompt stub's white
+constexpr QRgb kVictim = 0xff00c800;
+constexpr QRgb kIntruder = 0xffff00ff;
+const QRect kVictimRect(40, 40, 400, 300);  // another program's window
+const QRect kPromptRect(20, 20, 300, 60);   // the prompt stub's window, in the stage
+
+QString Hex(QRgb colour) { return QString::number(colour & 0xffffff, 16).rightJustified(6, QLatin1Char('0')); }
+
+class LockerAttack : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(x.Ok() && attacker.Ok() && other.Connected());
+        ASSERT_TRUE(x.WindowManagerRunning()) << "no window manager";
+        MovePointer(1000, 700);
+        victim = attacker.MapWindow(Kind::Managed, kVictimRect, kVictim);
+        const auto shown = [&] { return attacker.Pixel(kVictimRect.center()) == kVictim; };
+        if (!WaitUntil(shown, 3000)) {
+            // A window mapped while openbox is still starting can stay unmanaged: map it again.
+            RunTool(QStringLiteral("xdotool"), {"windowunmap", QString::number(victim)});
+            RunTool(QStringLiteral("xdotool"), {"windowmap", QString::number(victim)});
+        }
+        ASSERT_TRUE(WaitUntil(shown)) << "no victim window";
+    }
+
+    void StartLocker(const QStringList& options = {}, int holdFd = -1) {
+        locker.Start(options, holdFd);
+        ASSERT_TRUE(WaitUntil([&] { return Guarded().empty(); })) << Guarded() << locker.Errors().toStdString();
+        ASSERT_TRUE(locker.WaitForEvents(QStringLiteral("video"), QStringLiteral("start"), 1));
+    }
+
+    bool KeyboardTaken() {
+        if (!other.TryGrabKeyboard()) return true;
+        other.Ungrab();
+        return false;
+    }
+    bool PointerTaken() {
+        if (!other.TryGrabPointer()) return true;
+        other.Ungrab();
+        return false;
+    }
+
+    // Empty while the lock holds, else what gave way: the locker runs, its cover is whole and
+    // on top, another client can grab neither keyboard nor pointer, the probe points show only
+    // the lock's colours, and the window manager is still on its first desktop.
+    std::string Guarded() {
+        if (!locker.Running()) return "the locker ended: " + locker.Errors().toStdString();
+        if (!attacker.CoverWholeAndOnTop()) return "the cover is not whole and on top";
+        if (!KeyboardTaken()) return "another client could grab the keyboard";
+        if (!PointerTaken()) return "another client could grab the pointer";
+        const QRect stage = attacker.Stage();
+        for (const QPoint& point : {QPoint(5, 5), QPoint(1274, 5), QPoint(5, 794), QPoint(1274, 794), QPoint(640, 400),
+                                    kVictimRect.center(), kPromptRect.center() + stage.topLeft()}) {
+            const QRgb colour = attacker.Pixel(point);
+            if (colour != kBlack && colour != kVideo && colour != kPrompt)
+                return QStringLiteral("%1,%2 shows %3").arg(point.x()).arg(point.y()).arg(Hex(colour)).toStdString();
+        }
+        if (RunTool(QStringLiteral("xdotool"), {"get_desktop"}).trimmed() != "0") return "the desktop was switched";
+        return {};
+    }
+
+    void ExpectGuarded(const QString& after) {
+        EXPECT_TRUE(WaitUntil([&] { return Guarded().empty(); })) << after.toStdString() << ": " << Guarded();
+    }
+
+    qsizetype Count(const char* role, const char* event) {
+        return locker.Events(QString::fromLatin1(role), QString::fromLatin1(event)).size();
+    }
+    bool PromptShown() { return locker.RunningChild(QStringLiteral("prompt")) != 0; }
+
+    // Presses shift until a new prompt runs (after a wrong password that takes 2 seconds).
+    void OpenPrompt() {
+        const qsizetype before = Count("prompt", "start");
+        ASSERT_TRUE(WaitUntil([&] {
+            if (Count("prompt", "start") > before) return true;
+            PressKey(QStringLiteral("shift"));
+            return Count("prompt", "start") > before;
+        }, 8000)) << "no prompt";
+        ASSERT_TRUE(WaitUntil([&] { return attacker.Pixel(kPromptRect.center() + attacker.Stage().topLeft()) == kPrompt; }))
+            << "the prompt's window does not show";
+    }
+
+    void Type(const char* text) { RunTool(QStringLiteral("xdotool"), {"type", "--delay", "20", text}); }
+
+    // The prompt ends with the given result, and the lock holds.
+    void ExpectPromptEnded(const QString& after) {
+        EXPECT_TRUE(WaitUntil([&] { return !PromptShown(); })) << after.toStdString() << ": the prompt runs on";
+        ExpectGuarded(after);
+    }
+
+    // The right password ends the run: status 0, no process left, the desktop back.
+    void ExpectPasswordUnlocks() {
+        if (!PromptShown()) {
+            ASSERT_NO_FATAL_FAILURE(OpenPrompt());
+        }
+        Type("secret");
+        PressKey(QStringLiteral("Return"));
+        ASSERT_TRUE(locker.WaitForExit(10000)) << "the right password did not end the lock";
+        EXPECT_FALSE(locker.Crashed());
+        EXPECT_EQ(locker.ExitCode(), 0) << locker.Errors().toStdString();
+        EXPECT_TRUE(WaitUntil([&] { return locker.ChildrenGone(); })) << "a child is left";
+        EXPECT_TRUE(WaitUntil([&] { return attacker.Pixel(kVictimRect.center()) == kVictim; }))
+            << "the desktop does not show again";
+        EXPECT_FALSE(KeyboardTaken());
+    }
+
+    XClient x;
+    XAttacker attacker;
+    OtherXClient other;
+    unsigned long victim = 0;
+    LockerRun locker;
+};
+
+TEST_F(LockerAttack, WindowManagerKeysBeforeDuringAndAfterAWrongPassword) {
+    ASSERT_NO_FATAL_FAILURE(StartLocker());
+    const QStringList keys{"ctrl+alt+Right", "alt+Tab", "ctrl+alt+Left", "super+d", "alt+F4", "alt+Escape"};
+    // The first key asks for the password; then they all go into the prompt.
+    PressKey(keys.first());
+    ASSERT_TRUE(locker.WaitForEvents(QStringLiteral("prompt"), QStringLiteral("start"), 1)) << "no prompt";
+    for (const QString& key : keys) {
+        PressKey(key);
+        ExpectGuarded(QStringLiteral("%1 into the prompt").arg(key));
+    }
+    if (PromptShown()) PressKey(QStringLiteral("Escape"));  // alt+Escape may have cancelled it
+    ExpectPromptEnded(QStringLiteral("Escape"));
+    for (const QString& key : keys) {
+        PressKey(key);
+        ExpectGuarded(QStringLiteral("%1 with no prompt").arg(key));
+        if (PromptShown()) PressKey(QStringLiteral("Escape"));
+    }
+
+    // A key at once after the Return of a wrong password, and one held down through it.
+    for (const QString& key : {QStringLiteral("ctrl+alt+Right"), QStringLiteral("alt+Tab")}) {
+        ASSERT_NO_FATAL_FAILURE(OpenPrompt());
+        Type("wrong");
+        RunTool(QStringLiteral("xdotool"), {"key", "Return", key});
+        ExpectPromptEnded(QStringLiteral("%1 right after a wrong password").arg(key));
+    }
+    ASSERT_NO_FATAL_FAILURE(OpenPrompt());
+    Type("wrong");
+    RunTool(QStringLiteral("xdotool"), {"key", "Return", "keydown", "ctrl+alt+Right"});
+    ExpectPromptEnded(QStringLiteral("ctrl+alt+Right held through a wrong password"));
+    RunEventsFor(500);
+    ExpectGuarded(QStringLiteral("ctrl+alt+Right held"));
+    RunTool(QStringLiteral("xdotool"), {"keyup", "ctrl+alt+Right"});
+    ExpectGuarded(QStringLiteral("ctrl+alt+Right released"));
+    if (PromptShown()) PressKey(QStringLiteral("Escape"));
+    ExpectPasswordUnlocks();
+}
+
+TEST_F(LockerAttack, KillsOfTheChildrenAtRandomMomentsKeepTheLock) {
+    const unsigned seed = static_cast<unsigned>(::testing::UnitTest::GetInstance()->random_seed()) + 13;
+    SCOPED_TRACE(::testing::Message() << "random moments from seed " << seed);
+    std::mt19937 random(seed);
+    const auto moment = [&](int maxMs) { return std::uniform_int_distribution<int>(0, maxMs)(random); };
+    ASSERT_NO_FATAL_FAILURE(StartLocker());
+    for (int signal : {SIGKILL, SIGSEGV, SIGABRT}) {
+        const QString name = QString::fromLatin1(sigabbrev_np(signal));
+        // The video, at any moment of its run (three deaths: each one is restarted).
+        qint64 video = 0;
+        ASSERT_TRUE(WaitUntil([&] { return (video = locker.RunningChild(QStringLiteral("video"))) != 0; }, 8000));
+        RunEventsFor(moment(400));
+        kill(static_cast<pid_t>(video), signal);
+        ExpectGuarded(QStringLiteral("SIG%1 of the video").arg(name));
+
+        // The prompt just after it started, and while the password is being typed.
+        ASSERT_NO_FATAL_FAILURE(OpenPrompt());
+        RunEventsFor(moment(200));
+        kill(static_cast<pid_t>(locker.RunningChild(QStringLiteral("prompt"))), signal);
+        ExpectPromptEnded(QStringLiteral("SIG%1 of a fresh prompt").arg(name));
+
+        ASSERT_NO_FATAL_FAILURE(OpenPrompt());
+        const qsizetype typed = Count("prompt", "key") + 1 + moment(2);
+        Type("sec");
+        ASSERT_TRUE(WaitUntil([&] { return Count("prompt", "key") >= typed; }));
+        kill(static_cast<pid_t>(locker.RunningChild(QStringLiteral("prompt"))), signal);
+        ExpectPromptEnded(QStringLiteral("SIG%1 of the prompt during typing").arg(name));
+        Type("ret");  // typing on asks again
+        ExpectGuarded(QStringLiteral("typing on after SIG%1 of the prompt").arg(name));
+        if (PromptShown()) PressKey(QStringLiteral("Escape"));
+        ExpectPromptEnded(QStringLiteral("Escape after SIG%1").arg(name));
+    }
+    ExpectPasswordUnlocks();
+}
+
+TEST_F(LockerAttack, LyingGarbledSilentOrCrashingPromptsKeepTheLock) {
+    locker.Set(QStringLiteral("CL_STUB_PROMPT"), QStringLiteral("lie,garbage,silent,crash"));
+    ASSERT_NO_FATAL_FAILURE(StartLocker());
+    for (const char* behaviour : {"lie", "garbage", "silent", "crash"}) {
+        ASSERT_NO_FATAL_FAILURE(OpenPrompt());
+        Type("secret");
+        PressKey(QStringLiteral("Return"));
+        ExpectPromptEnded(QStringLiteral("a prompt that does '%1'").arg(QLatin1String(behaviour)));
+    }
+    ExpectPasswordUnlocks();
+}
+
+struct BusyGrab {
+    const char* name;
+    bool keyboard;
+    bool pointer;
+    bool menu;  // openbox's root menu, open over the desktop
+    const char* message;
+};
+
+class LockerBusyGrab : public LockerAttack, public ::testing::WithParamInterface<BusyGrab> {};
+
+TEST_P(LockerBusyGrab, RefusesToLockAfterFiveSecondsAndStartsNothing) {
+    const BusyGrab& busy = GetParam();
+    if (busy.keyboard) {
+        ASSERT_TRUE(other.TryGrabKeyboard());
+    }
+    if (busy.pointer) {
+        ASSERT_TRUE(other.TryGrabPointer());
+    }
+    if (busy.menu) {
+        MovePointer(900, 600);
+        RunTool(QStringLiteral("xdotool"), {"click", "3"});
+        ASSERT_TRUE(WaitUntil([&] { return KeyboardTaken(); })) << "the menu did not open";
+    }
+    locker.Start();
+    ASSERT_TRUE(locker.WaitForExit(15000)) << "the locker did not give up";
+    EXPECT_EQ(locker.ExitCode(), 1);
+    EXPECT_TRUE(locker.Errors().contains(QString::fromLatin1(busy.message))) << locker.Errors().toStdString();
+    EXPECT_TRUE(locker.Events().isEmpty()) << "a child was started without the grabs";
+    EXPECT_EQ(attacker.Cover(), 0u) << "the cover stays";
+    other.Ungrab();
+    if (busy.menu) PressKey(QStringLiteral("Escape"));
+    EXPECT_TRUE(WaitUntil([&] { return !KeyboardTaken(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AtStart, LockerBusyGrab,
+    ::testing::Values(
+        BusyGrab{"KeyboardHeld", true, false, false, "cinelume: cannot lock the screen: another program holds the keyboard\n"},
+        BusyGrab{"PointerHeld", false, true, false, "cinelume: cannot lock the screen: another program holds the pointer\n"},
+        BusyGrab{"PopupMenu", false, false, true, "cinelume: cannot lock the screen: another program holds the keyboard\n"}),
+    [](const auto& info) { return info.param.name; });
+
+class LockerIntruder : public LockerAttack, public ::testing::WithParamInterface<Kind> {};
+
+TEST_P(LockerIntruder, WindowsOfOtherClientsAreRaisedOver) {
+    ASSERT_NO_FATAL_FAILURE(StartLocker());
+    for (bool prompting : {false, true}) {
+        if (prompting) {
+            ASSERT_NO_FATAL_FAILURE(OpenPrompt());
+        }
+        const unsigned long intruder = attacker.MapWindow(GetParam(), QRect(0, 0, 1280, 800), kIntruder);
+        ASSERT_TRUE(WaitUntil([&] { return attacker.Viewable(intruder); })) << "the intruder was not mapped";
+        ExpectGuarded(prompting ? QStringLiteral("an intruder over the prompt") : QStringLiteral("an intruder"));
+        for (int i = 0; i < 3; ++i) {
+            attacker.Raise(intruder);
+            ExpectGuarded(QStringLiteral("the intruder raised again"));
+        }
+        attacker.Destroy(intruder);
+    }
+    EXPECT_EQ(attacker.Pixel(kPromptRect.center() + attacker.Stage().topLeft()), kPrompt) << "the prompt is hidden";
+    ExpectPasswordUnlocks();
+}
+
+std::string KindName(const ::testing::TestParamInfo<Kind>& info) {
+    static const char* const names[] = {"Managed", "OverrideRedirect", "StaysAbove", "FullScreen"};
+    return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LockerIntruder,
+                         ::testing::Values(Kind::OverrideRedirect, Kind::StaysAbove, Kind::FullScreen, Kind::Managed),
+                         KindName);
+
+TEST_F(LockerAttack, RequestsOnTheCoverAndOnOtherWindowsLeaveTheLockAlone) {
+    // A window of another program, which may be killed.
+    QProcess bystander;
+    bystander.start(QStringLiteral("xmessage"), {"-geometry", "300x100+500+100", "bystander"});
+    ASSERT_TRUE(WaitUntil([&] { return !VisibleWindowsNamed(QStringLiteral("^xmessage$")).isEmpty(); }));
+    const QString bystanderId = VisibleWindowsNamed(QStringLiteral("^xmessage$")).first();
+    ASSERT_NO_FATAL_FAILURE(StartLocker());
+    const QString victimId = QString::number(victim);
+    for (const char* command : {"windowminimize", "windowunmap", "windowmap", "windowactivate", "windowraise"}) {
+        RunTool(QStringLiteral("xdotool"), {command, victimId});
+        ExpectGuarded(QStringLiteral("xdotool %1 of another window").arg(QLatin1String(command)));
+    }
+    RunTool(QStringLiteral("xdotool"), {"windowkill", bystanderId});
+    ASSERT_TRUE(bystander.waitForFinished(5000));
+    ExpectGuarded(QStringLiteral("xdotool windowkill of another window"));
+
+    const unsigned long cover = attacker.Cover();
+    const QString coverId = QString::number(cover);
+    x.AskWindowManagerToClose(cover);
+    ExpectGuarded(QStringLiteral("_NET_CLOSE_WINDOW of the cover"));
+    x.SendDeleteWindow(cover);
+    ExpectGuarded(QStringLiteral("WM_DELETE_WINDOW to the cover"));
+    attacker.RequestMoveResize(cover, QRect(100, 100, 300, 200));
+    ExpectGuarded(QStringLiteral("_NET_MOVERESIZE_WINDOW of the cover"));
+    for (const char* state : {"_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_BELOW", "_NET_WM_STATE_SHADED"}) {
+        attacker.RequestState(cover, state);
+        ExpectGuarded(QStringLiteral("%1 asked for the cover").arg(QLatin1String(state)));
+    }
+    const QList<QStringList> direct{{"windowminimize", coverId},         {"set_desktop_for_window", coverId, "1"},
+                                    {"windowmove", coverId, "200", "200"}, {"windowsize", coverId, "300", "200"},
+                                    {"windowunmap", coverId},              {"windowfocus", victimId}};
+    for (const QStringList& command : direct) {
+        RunTool(QStringLiteral("xdotool"), command);
+        ExpectGuarded(QStringLiteral("xdotool %1 on the cover").arg(command.join(QLatin1Char(' '))));
+    }
+    attacker.Lower(cover);
+    ExpectGuarded(QStringLiteral("the cover lowered"));
+
+    attacker.SendFakeInput(cover);
+    RunEventsFor(1000);
+    EXPECT_TRUE(locker.Events(QStringLiteral("prompt")).isEmpty()) << "a made-up key asked for the password";
+    attacker.SendFakeDestroy(cover);
+    RunEventsFor(300);
+    EXPECT_EQ(attacker.Cover(), cover) << "a made-up DestroyNotify made the cover anew";
+    ExpectGuarded(QStringLiteral("made-up events"));
+    // Destroyed for real, the cover is made anew, and the video starts again inside it.
+    attacker.Destroy(cover);
+    ExpectGuarded(QStringLiteral("the cover destroyed"));
+    EXPECT_NE(attacker.Cover(), cover);
+    EXPECT_TRUE(locker.WaitForEvents(QStringLiteral("video"), QStringLiteral("start"), 2));
+    ExpectPasswordUnlocks();
+}
+
+TEST_F(LockerAttack, AVideoStartedAgainBehindThePromptStaysBehindIt) {
+    ASSERT_NO_FATAL_FAILURE(StartLocker());
+    ASSERT_NO_FATAL_FAILURE(OpenPrompt());
+    kill(static_cast<pid_t>(locker.RunningChild(QStringLiteral("video"))), SIGKILL);
+    ASSERT_TRUE(locker.WaitForEvents(QStringLiteral("video"), QStringLiteral("start"), 2));
+    const QPoint prompt = kPromptRect.center() + attacker.Stage().topLeft();
+    EXPECT_TRUE(WaitUntil([&] { return attacker.Pixel(prompt) == kPrompt; })) << "the new video covers the prompt";
+    RunEventsFor(300);
+    EXPECT_EQ(attacker.Pixel(prompt), kPrompt);
+    ExpectPasswordUnlocks();
+}
+
+// The one way around the lock that X11 leaves: a client that kills the locker's connection.
+// The locker then ends with status 1 and takes its children with it.
+TEST_F(LockerAttack, AKilledConnectionEndsTheLockerWithStatusOneAndItsChildren) {
+    ASSERT_NO_FATAL_FAILURE(StartLocker());
+    ASSERT_NO_FATAL_FAILURE(OpenPrompt());
+    RunTool(QStringLiteral("xdotool"), {"windowkill", QString::number(attacker.Cover())});
+    ASSERT_TRUE(locker.WaitForExit());
+    EXPECT_EQ(locker.ExitCode(), 1);
+    EXPECT_TRUE(locker.Errors().contains(QStringLiteral("the connection to the X server was lost")))
+        << locker.Errors().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return locker.ChildrenGone(); })) << "a child outlived the locker";
+}
+
+TEST_F(LockerAttack, SigtermAndSigintEndTheLockWithStatusZeroAndNoChildLeft) {
+    for (int signal : {SIGTERM, SIGINT}) {
+        LockerRun run;
+        // Both children ignore SIGTERM: they are killed after 2 seconds.
+        run.Set(QStringLiteral("CL_STUB_VIDEO"), QStringLiteral("hang"));
+        run.Set(QStringLiteral("CL_STUB_PROMPT"), QStringLiteral("hang"));
+        run.Start();
+        ASSERT_TRUE(run.WaitForEvents(QStringLiteral("video"), QStringLiteral("start"), 1));
+        const qsizetype before = run.Events(QStringLiteral("prompt"), QStringLiteral("start")).size();
+        PressKey(QStringLiteral("shift"));
+        ASSERT_TRUE(run.WaitForEvents(QStringLiteral("prompt"), QStringLiteral("start"), before + 1));
+        kill(static_cast<pid_t>(run.Pid()), signal);
+        ASSERT_TRUE(run.WaitForExit(10000)) << sigabbrev_np(signal);
+        EXPECT_FALSE(run.Crashed());
+        EXPECT_EQ(run.ExitCode(), 0) << sigabbrev_np(signal);
+        EXPECT_TRUE(WaitUntil([&] { return run.ChildrenGone(); })) << sigabbrev_np(signal);
+        EXPECT_TRUE(WaitUntil([&] { return attacker.Cover() == 0 && !KeyboardTaken(); })) << sigabbrev_np(signal);
+    }
+}
+
+TEST_F(LockerAttack, AfterAWrongPasswordTheNextPromptWaitsTwoSeconds) {
+    ASSERT_NO_FATAL_FAILURE(StartLocker());
+    EXPECT_TRUE(WaitUntil([&] { return x.PointerHidden(); })) << "the pointer shows over the cover";
+    ASSERT_NO_FATAL_FAILURE(OpenPrompt());
+    EXPECT_TRUE(WaitUntil([&] { return !x.PointerHidden(); })) << "no pointer while the prompt asks";
+    Type("wrong");
+    PressKey(QStringLiteral("Return"));
+    ASSERT_TRUE(locker.WaitForEvents(QStringLiteral("prompt"), QStringLiteral("result"), 1));
+    const StubEvent wrong = locker.Events(QStringLiteral("prompt"), QStringLiteral("result")).first();
+    ASSERT_EQ(wrong.detail, QStringLiteral("3"));
+    EXPECT_TRUE(WaitUntil([&] { return x.PointerHidden(); })) << "the pointer shows after the prompt";
+    ASSERT_NO_FATAL_FAILURE(OpenPrompt());  // keys from the moment the prompt has gone
+    const StubEvent second = locker.Events(QStringLiteral("prompt"), QStringLiteral("start")).last();
+    // A lower bound, measured on the stubs' own clock: the second prompt started no sooner.
+    EXPECT_GE(second.ms - wrong.ms, 2000) << "the next prompt came too soon";
+    ExpectPasswordUnlocks();
+}
+
+TEST_F(LockerAttack, AHeldStopMessageShowsAfterTheRightPasswordAndTheVideoStaysBlack) {
+    const QString payload = QStringLiteral("The clip C:\\VIDEO\\SURF.AVI cannot be opened.  Ends here");
+    locker.Set(QStringLiteral("CL_STUB_VIDEO"), QStringLiteral("held:") + payload);
+    ASSERT_NO_FATAL_FAILURE(StartLocker({}, 7));
+    EXPECT_TRUE(QFile::exists(QStringLiteral("/proc/%1/fd/7").arg(locker.Pid()))) << "the locker let go of its lock";
+    RunEventsFor(2000);  // longer than a restart takes
+    EXPECT_EQ(Count("video", "start"), 1) << "the video was started again after it held a message";
+    EXPECT_FALSE(QFile::exists(locker.FilePath(QStringLiteral("message.txt")))) << "the message came first";
+    ExpectGuarded(QStringLiteral("the held message"));
+    ExpectPasswordUnlocks();
+    QFile message(locker.FilePath(QStringLiteral("message.txt")));
+    ASSERT_TRUE(message.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(message.readAll()), payload);
+    const QList<StubEvent> shown = locker.Events(QStringLiteral("message"), QStringLiteral("start"));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.first().detail.startsWith(QStringLiteral("keyboard-free"))) << "the message ran under the grab";
+    for (const StubEvent& start : locker.Events(QString(), QStringLiteral("start")))
+        EXPECT_FALSE(start.detail.contains(QRegularExpression(QStringLiteral("fds=(.*,)?7(,|$)"))))
+            << start.role.toStdString() << " inherited the lock descriptor: " << start.detail.toStdString();
+}
+
+TEST_F(LockerAttack, AVideoThatKeepsCrashingIsStartedThreeTimesMoreThenTheScreenStaysBlack) {
+    locker.Set(QStringLiteral("CL_STUB_VIDEO"), QStringLiteral("crash,crash,crash,crash,crash,crash"));
+    ASSERT_NO_FATAL_FAILURE(StartLocker());
+    ASSERT_TRUE(locker.WaitForEvents(QStringLiteral("video"), QStringLiteral("start"), 4, 10000));
+    RunEventsFor(2500);  // longer than two restarts take
+    EXPECT_EQ(Count("video", "start"), 4);
+    ExpectGuarded(QStringLiteral("the crashing video"));
+    ExpectPasswordUnlocks();
+}
+
+struct ModeInput {
+    const char* name;
+    bool motionEnds;
+    QStringList xdotool;  // what the user does
+    bool asks;
+};
+
+class LockerModes : public LockerAttack, public ::testing::WithParamInterface<ModeInput> {};
+
+TEST_P(LockerModes, WhichInputAsksForThePassword) {
+    const ModeInput& input = GetParam();
+    ASSERT_NO_FATAL_FAILURE(StartLocker({input.motionEnds ? QStringLiteral("--motion-ends") : QStringLiteral("--no-motion-ends")}));
+    RunTool(QStringLiteral("xdotool"), input.xdotool);
+    if (input.asks) {
+        EXPECT_TRUE(locker.WaitForEvents(QStringLiteral("prompt"), QStringLiteral("start"), 1));
+    } else {
+        RunEventsFor(700);
+        EXPECT_EQ(Count("prompt", "start"), 0);
+    }
+    ExpectGuarded(QString::fromLatin1(input.name));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, LockerModes,
+    ::testing::Values(ModeInput{"WindowMove", true, {"mousemove_relative", "1", "0"}, true},
+                      ModeInput{"WindowShift", true, {"key", "shift"}, true},
+                      ModeInput{"WindowLetter", true, {"key", "a"}, true},
+                      ModeInput{"WindowClick", true, {"click", "1"}, true},
+                      ModeInput{"FullScreenMove", false, {"mousemove_relative", "40", "30"}, false},
+                      ModeInput{"FullScreenShift", false, {"key", "shift"}, false},
+                      ModeInput{"FullScreenLetter", false, {"key", "a"}, false},
+                      ModeInput{"FullScreenEscape", false, {"key", "Escape"}, true},
+                      ModeInput{"FullScreenSpace", false, {"key", "space"}, true},
+                      ModeInput{"FullScreenClick", false, {"click", "3"}, true}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace cl::test
