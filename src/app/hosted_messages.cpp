@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/frm_video.h"
+#include "platform/lock_child.h"
 #include "platform/qt_message_boxes.h"
 
 namespace cl {
@@ -19,6 +20,12 @@ MessageAnswer HostedMessages::Show(WindowHandle*, MessageIcon, MessageButtons, c
     QEventLoop loop;
     QTimer::singleShot(showMs_, &loop, &QEventLoop::quit);
     loop.exec();
+    return MessageAnswer::Ok;
+}
+
+MessageAnswer HeldMessages::Show(WindowHandle*, MessageIcon, MessageButtons, const QString& title,
+                                 const QString& text) {
+    ReportToLocker(reportFd_, "held " + HeldPayload(title, text));
     return MessageAnswer::Ok;
 }
 

@@ -9,6 +9,19 @@ namespace cl {
 
 class FrmVideo;
 
+// The same inside the screen locker's window: the locker keeps the message until the right
+// password has been given ("held"), and the run goes on to its end at once.
+class HeldMessages : public MessageBoxes {
+public:
+    void SetReportFd(int fd) { reportFd_ = fd; }
+    MessageAnswer Show(WindowHandle* parent, MessageIcon icon, MessageButtons buttons, const QString& title,
+                       const QString& text) override;
+    void Beep() override {}
+
+private:
+    int reportFd_ = -1;
+};
+
 class HostedMessages : public MessageBoxes {
 public:
     static constexpr int kShowMs = 10000;

@@ -6,13 +6,19 @@
 // object and its X connection.
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QStringList>
 #include <clocale>
 
+#include "app/lock_roles.h"
+#include "app/locked_start.h"
 #include "app/run_mode.h"
 #include "app/startup.h"
+#include "platform/host_window.h"
+#include "platform/lock_child.h"
 #include "platform/signal_watcher.h"
 #include "platform/x_connection_guard.h"
+#include "store/settings.h"
 
 // The module description by which the saver is listed (`strings cinelume | grep SCRNSAVE`).
 extern "C" [[gnu::used]] const char cinelume_module_description[] = "SCRNSAVE : Cinelume";
@@ -30,13 +36,28 @@ QStringList ProgramArguments(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     const cl::RunMode mode = cl::RunModeFor(cl::ArgumentString(ProgramArguments(argc, argv)));
+    const cl::LockChild child = cl::LockChildFromEnvironment();
+    const QString modulePath = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    const QString moduleDir = QFileInfo(modulePath).absolutePath();
+    const bool hosted = qEnvironmentVariableIsSet(cl::kHostWindowVariable);
+    if (mode == cl::RunMode::Saver && child.role == cl::LockRole::None && !hosted) {
+        // A protected saver becomes the screen locker before anything else is done.
+        if (const int status = cl::BecomeLockerIfProtected(moduleDir, modulePath, argv); status >= 0) return status;
+    }
+    if (child.role == cl::LockRole::Prompt) cl::HardenPromptProcess();
     // libmpv's native child must not turn its sibling widgets native.
     QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");  // libmpv refuses to start otherwise
     cl::InstallXConnectionGuard();
 
-    cl::Startup startup(mode, QCoreApplication::applicationDirPath());
+    if (child.role == cl::LockRole::Prompt) {
+        cl::Settings settings(moduleDir);
+        return cl::RunPromptRole(child, settings);
+    }
+    if (child.role == cl::LockRole::Message) return cl::RunMessageRole(child);
+
+    cl::Startup startup(mode, moduleDir, child);
     // SIGTERM or SIGINT (an idle launcher, a logout) ends the run the way a run always ends.
     cl::SignalWatcher signalWatcher;
     QObject::connect(&signalWatcher, &cl::SignalWatcher::Received, &app, [&startup] { startup.EndBySignal(); });

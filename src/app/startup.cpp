@@ -29,11 +29,14 @@ void SayOnStandardError(const QString& text) {
 
 }  // namespace
 
-Startup::Startup(RunMode mode, const QString& moduleDir)
+Startup::Startup(RunMode mode, const QString& moduleDir, LockChild child)
     : mode_(mode),
       settings_(moduleDir),
       playlists_(moduleDir),
-      guard_(moduleDir, mode == RunMode::Saver ? RunKind::Saver : RunKind::Configure) {}
+      guard_(moduleDir, mode == RunMode::Saver ? RunKind::Saver : RunKind::Configure),
+      child_(std::move(child)) {
+    heldMessages_.SetReportFd(child_.reportFd);
+}
 
 Startup::~Startup() { run_.reset(); }
 
@@ -54,6 +57,9 @@ int Startup::ExitStatus() const {
 }
 
 bool Startup::Run() {
+    // The video of a locked run: the locker covers, grabs and asks for the password; the
+    // clips play in its stage, and a stop message waits there for the password.
+    if (child_.role == LockRole::Video) return RunHosted(child_.stage, heldMessages_);
     if (mode_ == RunMode::Saver) {
         const HostWindowSetting host = HostWindowFromEnvironment();
         if (!host.error.isEmpty()) {
@@ -61,7 +67,7 @@ bool Startup::Run() {
             hostLost_ = true;
             return false;
         }
-        if (host.window) return RunHosted(*host.window);
+        if (host.window) return RunHosted(*host.window, hostedMessages_);
     }
     // The configuration run never plays: it gets no device of its own.
     run_ = MakeRun(mode_ == RunMode::Saver);
@@ -81,14 +87,14 @@ bool Startup::Run() {
     return run_->Start();
 }
 
-bool Startup::RunHosted(quint32 hostWindow) {
+bool Startup::RunHosted(quint32 hostWindow, MessageBoxes& messages) {
     // A host that locks the screen itself plays the saver in its window: no cover, grab,
     // pointer change or password here, and no previous-instance test (a host runs one saver
     // per screen). Its window is the screen, also for the 240-line look.
     shared_.hostWindow = hostWindow;
     PromptFactory noPrompt = [](FrmVideo&) -> std::unique_ptr<PasswordPrompt> { return std::make_unique<NoPrompt>(); };
     run_ = std::make_unique<PlayerRun>(
-        Services(hostedMessages_),
+        Services(messages),
         [](FrmVideo& window) { return std::make_unique<MpvVideoDevice>(MpvVideoDevice::Options{.screen = &window}); },
         std::move(noPrompt));
     if (!run_->window().EmbedInto(hostWindow)) {

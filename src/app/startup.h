@@ -15,6 +15,7 @@
 #include "app/player_run.h"
 #include "app/run_mode.h"
 #include "platform/instance_guard.h"
+#include "platform/lock_child.h"
 #include "platform/qt_cursor_display.h"
 #include "platform/qt_message_boxes.h"
 #include "playlists/playlist_files.h"
@@ -25,7 +26,9 @@ namespace cl {
 
 class Startup {
 public:
-    Startup(RunMode mode, const QString& moduleDir);
+    // child: what the screen locker asks this process to be (LockRole::None when it is no
+    // child of the locker).
+    Startup(RunMode mode, const QString& moduleDir, LockChild child = {});
     ~Startup();
     Startup(const Startup&) = delete;
     Startup& operator=(const Startup&) = delete;
@@ -51,7 +54,7 @@ public:
 private:
     RunServices Services(MessageBoxes& boxes);
     std::unique_ptr<PlayerRun> MakeRun(bool withDevice);
-    bool RunHosted(quint32 hostWindow);
+    bool RunHosted(quint32 hostWindow, MessageBoxes& messages);
     void RunSetup();
 
     RunMode mode_;
@@ -59,6 +62,8 @@ private:
     PlaylistFiles playlists_;
     QtMessageBoxes boxes_;
     HostedMessages hostedMessages_;
+    HeldMessages heldMessages_;
+    LockChild child_;
     QtCursorDisplay cursor_;
     SharedState shared_;
     InstanceGuard guard_;

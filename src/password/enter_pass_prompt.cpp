@@ -35,6 +35,7 @@ std::optional<PasswordResult> EnterPassPrompt::AskPassword(const QByteArray& sto
         QPointer<FrmEnterPass> dialog =
             new FrmEnterPass(settings_, shared_, cursor_, storedPassword, parent_);
         const auto cleanup = qScopeGuard([&dialog] { delete dialog.data(); });
+        if (beforeOpen_) beforeOpen_(*dialog);
         dialog->exec();
         if (dialog.isNull()) return std::nullopt;
         return dialog->Result();
@@ -49,6 +50,7 @@ bool EnterPassPrompt::ShowIncorrectPassword() {
         OpenFlag flag(open_);
         QPointer<FrmError> dialog = new FrmError(shared_, cursor_, parent_);
         const auto cleanup = qScopeGuard([&dialog] { delete dialog.data(); });
+        if (beforeOpen_) beforeOpen_(*dialog);
         dialog->exec();
         return true;
     } catch (...) {

@@ -7,8 +7,11 @@
 // call (a second request to leave behind the open dialog) opens nothing and fails. Any
 // exception inside is a failure, never a result.
 
+#include <functional>
+
 #include "password/password_prompt.h"
 
+class QDialog;
 class QWidget;
 
 namespace cl {
@@ -22,6 +25,10 @@ public:
     // parent: the player window the dialogs open over.
     EnterPassPrompt(Settings& settings, SharedState& shared, CursorDisplay& cursor, QWidget* parent);
 
+    // Runs for each dialog just before it opens (the screen locker's prompt places it in the
+    // locker's window and leaves the grab to the locker).
+    void SetBeforeOpen(std::function<void(QDialog&)> beforeOpen) { beforeOpen_ = std::move(beforeOpen); }
+
     std::optional<PasswordResult> AskPassword(const QByteArray& storedPassword) override;
     bool ShowIncorrectPassword() override;
 
@@ -32,6 +39,7 @@ private:
     SharedState& shared_;
     CursorDisplay& cursor_;
     QWidget* parent_;
+    std::function<void(QDialog&)> beforeOpen_;
     bool open_ = false;
 };
 

@@ -22,7 +22,13 @@ bool SystemModalGrab::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
+void SystemModalGrab::Disable() {
+    disabled_ = true;
+    Release();
+}
+
 void SystemModalGrab::Shown() {
+    if (disabled_) return;
     dialog_->raise();
     dialog_->activateWindow();
     // The window is not exposed yet: the first try waits for the event loop.

@@ -25,6 +25,10 @@ public:
     // Watches dialog's show and hide events; dialog owns this object.
     explicit SystemModalGrab(QWidget* dialog);
 
+    // The grab is another process's (the screen locker's, which forwards the input): this
+    // dialog takes none.
+    void Disable();
+
     bool KeyboardGrabbed() const { return keyboard_; }
     bool PointerGrabbed() const { return pointer_; }
 
@@ -40,6 +44,7 @@ private:
     QTimer retry_;
     bool keyboard_ = false;
     bool pointer_ = false;
+    bool disabled_ = false;
 };
 
 }  // namespace cl
