@@ -88,9 +88,13 @@ TEST_F(SaverPasswordTest, WrongPasswordShowsTheNoticeAndTheSaverComesBack) {
     ExpectSaverBack();
     EXPECT_TRUE(WaitUntil([] { return !KeyboardIsFree(); }, 3000)) << "the saver takes the grab back";
 
-    // The next input asks again.
-    PressKey("a");
-    ASSERT_TRUE(WaitForDialog());
+    // Input asks again once the delay after a wrong password has passed.
+    ASSERT_TRUE(WaitUntil(
+        [] {
+            PressKey("a");
+            return !VisibleWindowsNamed("^Cinelume$").isEmpty();
+        },
+        8000));
     PressKey("Escape");
     ExpectSaverBack();
 }

@@ -37,13 +37,17 @@ void TempModuleDir::CopyFixture(const QString& fixture, const QString& name) con
 }
 
 QString TempModuleDir::InstallModule() const {
+    // The module and, beside it, the screen locker a protected run becomes.
     const QString source = QStringLiteral(CL_MODULE_BINARY);
-    const QString target = FilePath(QStringLiteral("cinelume"));
-    QFile::remove(target);
-    if (::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0 &&
-        !QFile::copy(source, target))
-        throw std::runtime_error("cannot install the module");
-    return target;
+    const QString locker = QFileInfo(source).dir().filePath(QStringLiteral("cinelume-lock"));
+    for (const QString& file : {source, locker}) {
+        const QString target = FilePath(QFileInfo(file).fileName());
+        QFile::remove(target);
+        if (::link(QFile::encodeName(file).constData(), QFile::encodeName(target).constData()) != 0 &&
+            !QFile::copy(file, target))
+            throw std::runtime_error("cannot install " + file.toStdString());
+    }
+    return FilePath(QStringLiteral("cinelume"));
 }
 
 }  // namespace cl::test
