@@ -7,6 +7,7 @@
 
 #include "app/run_mode.h"
 #include "app/startup.h"
+#include "platform/module_directory.h"
 #include "platform/signal_watcher.h"
 #include "platform/x_connection_guard.h"
 
@@ -32,7 +33,9 @@ int main(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");  // libmpv refuses to start otherwise
     cl::InstallXConnectionGuard();
 
-    cl::Startup startup(mode, QCoreApplication::applicationDirPath());
+    const std::optional<QString> moduleDir = cl::ModuleDirectoryOfThisRun();  // says why on stderr when none
+    if (!moduleDir) return 1;
+    cl::Startup startup(mode, *moduleDir);
     // SIGTERM or SIGINT (an idle launcher, a logout) ends the run the way a run always ends.
     cl::SignalWatcher signalWatcher;
     QObject::connect(&signalWatcher, &cl::SignalWatcher::Received, &app, [&startup] { startup.EndBySignal(); });
