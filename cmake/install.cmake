@@ -7,12 +7,13 @@
 #   PREFIX/share/applications/cinelume-setup.desktop  its setup   (cinelume /c)
 #   PREFIX/share/icons/hicolor/scalable/apps/cinelume.svg
 #   PREFIX/share/man/man1/cinelume.1
+#   PREFIX/share/metainfo/io.github.cinelume.Cinelume.metainfo.xml   AppStream description
 #   PREFIX/share/systemd/user/cinelume-idle.service   xss-lock starting the saver on idle
 #                                          (share/, not lib/: the user manager looks in
 #                                          ~/.local/share/systemd/user but not ~/.local/lib)
 #
-# The module finds its files beside the real executable (the symlink is resolved), so the
-# module directory must be writable by the user: a per-user prefix such as ~/.local is.
+# The module keeps its files beside the real executable (the symlink is resolved) when the user
+# can write there, as in a per-user prefix such as ~/.local; else in ~/.config/cinelume.
 # Paths inside the desktop entries and the unit are filled in at install time, so that they
 # name the prefix given to --prefix, not the one the build was configured with.
 
@@ -66,6 +67,7 @@ install(CODE [[
 ]])
 
 install(FILES ${CINELUME_DIST_DIR}/cinelume.1 DESTINATION share/man/man1)
+install(FILES ${CINELUME_DIST_DIR}/io.github.cinelume.Cinelume.metainfo.xml DESTINATION share/metainfo)
 
 # The film-strip icon the program itself shows.
 install(FILES ${PROJECT_SOURCE_DIR}/resources/cinelume.svg

@@ -19,10 +19,4 @@ inline uid_t OwnerOf(const QString& path) {
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_uid : static_cast<uid_t>(-1);
 }
 
-// The inode of path itself, which an atomic replace changes; 0 when it is not there.
-inline ino_t InodeOf(const QString& path) {
-    struct stat status {};
-    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
-}
-
 }  // namespace cl::test
