@@ -234,7 +234,9 @@ TEST_F(PackageTest, XScreenSaverFindsTheHackByItsName) {
     EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
     // The program list names the hack by the file name under the hacks directory.
     EXPECT_EQ(name, QFileInfo(At(QStringLiteral("usr/libexec/xscreensaver/cinelume"))).fileName());
-    EXPECT_EQ(command, QStringLiteral("/s"));  // a saver run
+    // XScreenSaver's settings take only switches that begin with a hyphen; to Cinelume any
+    // argument but "/c" is a saver run.
+    EXPECT_EQ(command, QStringLiteral("--root"));
     EXPECT_TRUE(text.contains(QLatin1String("cinelume /c"))) << text.toStdString();
 }
 
