@@ -7,19 +7,21 @@
 #   PREFIX/share/applications/cinelume-setup.desktop  its setup   (cinelume /c)
 #   PREFIX/share/icons/hicolor/scalable/apps/cinelume.svg
 #   PREFIX/share/man/man1/cinelume.1
+#   PREFIX/share/metainfo/io.github.cinelume.Cinelume.metainfo.xml   AppStream description
 #   PREFIX/share/systemd/user/cinelume-idle.service   xss-lock starting the saver on idle
 #                                          (share/, not lib/: the user manager looks in
 #                                          ~/.local/share/systemd/user but not ~/.local/lib)
 #
-# The module finds its files beside the real executable (the symlink is resolved), so the
-# module directory must be writable by the user: a per-user prefix such as ~/.local is.
+# The module keeps its files beside the real executable (the symlink is resolved) when the user
+# can write there, as in a per-user prefix such as ~/.local; else in ~/.config/cinelume.
 # Paths inside the desktop entries and the unit are filled in at install time, so that they
 # name the prefix given to --prefix, not the one the build was configured with.
 
 set(CINELUME_MODULE_DIR lib/cinelume)
 set(CINELUME_DIST_DIR ${PROJECT_SOURCE_DIR}/dist)
 
-install(TARGETS cinelume RUNTIME DESTINATION ${CINELUME_MODULE_DIR})
+# The screen locker of protected runs lives beside the module, which starts it from there.
+install(TARGETS cinelume cinelume-lock RUNTIME DESTINATION ${CINELUME_MODULE_DIR})
 
 install(CODE [[
   set(cl_root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
@@ -66,6 +68,7 @@ install(CODE [[
 ]])
 
 install(FILES ${CINELUME_DIST_DIR}/cinelume.1 DESTINATION share/man/man1)
+install(FILES ${CINELUME_DIST_DIR}/io.github.cinelume.Cinelume.metainfo.xml DESTINATION share/metainfo)
 
 # The film-strip icon the program itself shows.
 install(FILES ${PROJECT_SOURCE_DIR}/resources/cinelume.svg

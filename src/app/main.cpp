@@ -16,6 +16,7 @@
 #include "app/startup.h"
 #include "platform/host_window.h"
 #include "platform/lock_child.h"
+#include "platform/module_directory.h"
 #include "platform/signal_watcher.h"
 #include "platform/x_connection_guard.h"
 #include "store/settings.h"
@@ -38,7 +39,9 @@ int main(int argc, char** argv) {
     const cl::RunMode mode = cl::RunModeFor(cl::ArgumentString(ProgramArguments(argc, argv)));
     const cl::LockChild child = cl::LockChildFromEnvironment();
     const QString modulePath = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    const QString moduleDir = QFileInfo(modulePath).absolutePath();
+    const std::optional<QString> chosenDir = cl::ModuleDirectoryOfThisRun(QFileInfo(modulePath).absolutePath());
+    if (!chosenDir) return 1;  // it said why on standard error
+    const QString moduleDir = *chosenDir;
     const bool hosted = qEnvironmentVariableIsSet(cl::kHostWindowVariable);
     if (mode == cl::RunMode::Saver && child.role == cl::LockRole::None && !hosted) {
         // A protected saver becomes the screen locker before anything else is done.

@@ -1,5 +1,5 @@
 // cmake --install into temporary prefixes: the layout, the symlink to the module, the desktop
-// entries, the manual page and the idle unit.
+// entries, the AppStream description, the manual page and the idle unit.
 #include "dist/x_server.h"
 
 #include <QDir>
@@ -121,6 +121,18 @@ TEST_F(InstallTest, DesktopEntriesAreValid) {
     const QString output = RunTool(QStringLiteral("desktop-file-validate"),
                                    {At(QStringLiteral("share/applications/cinelume.desktop")),
                                     At(QStringLiteral("share/applications/cinelume-setup.desktop"))},
+                                   QProcessEnvironment::systemEnvironment(), &code);
+    EXPECT_EQ(code, 0) << output.toStdString();
+}
+
+TEST_F(InstallTest, TheAppStreamDescriptionIsValidAndNamesTheSetupEntry) {
+    const QString metainfo = At(QStringLiteral("share/metainfo/io.github.cinelume.Cinelume.metainfo.xml"));
+    const QString text = ReadText(metainfo);
+    ASSERT_FALSE(text.isEmpty());
+    EXPECT_TRUE(text.contains(QStringLiteral("<launchable type=\"desktop-id\">cinelume-setup.desktop</launchable>")));
+    if (!HaveTool(QStringLiteral("appstreamcli"))) GTEST_SKIP() << "appstreamcli (package appstream) is not installed";
+    int code = -1;
+    const QString output = RunTool(QStringLiteral("appstreamcli"), {QStringLiteral("validate"), QStringLiteral("--no-net"), metainfo},
                                    QProcessEnvironment::systemEnvironment(), &code);
     EXPECT_EQ(code, 0) << output.toStdString();
 }

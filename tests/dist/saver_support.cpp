@@ -45,18 +45,19 @@ QByteArray InstalledSaver::ReadBytes(const QString& name) const {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void InstalledSaver::PrepareGroup(const QStringList& clips) const {
+void PrepareGroupIn(const QString& moduleDir, const QStringList& clips) {
+    const QDir dir(moduleDir);
     QByteArray playlist;
     for (const QString& clip : clips) {
-        const QString copy = FilePath(QFileInfo(clip).fileName());
+        const QString copy = dir.filePath(QFileInfo(clip).fileName());
         CopyClip(clip, copy);
         if (QFile::encodeName(copy).size() > 60) throw std::runtime_error("clip path too long for a record");
         playlist += Record(QFile::encodeName(copy), 60);
     }
-    WriteFile(FilePath(QStringLiteral("clthemes.dat")), Record("default", 8));
-    WriteFile(FilePath(QStringLiteral("default.dat")), playlist);
-    WriteFile(FilePath(QStringLiteral("cl.ini")), "[THEME]\nTheme=default\n");
-    WriteFile(FilePath(QStringLiteral("win.ini")), "[MCIAVI]\nDefaultVideo=Window\n");
+    WriteFile(dir.filePath(QStringLiteral("clthemes.dat")), Record("default", 8));
+    WriteFile(dir.filePath(QStringLiteral("default.dat")), playlist);
+    WriteFile(dir.filePath(QStringLiteral("cl.ini")), "[THEME]\nTheme=default\n");
+    WriteFile(dir.filePath(QStringLiteral("win.ini")), "[MCIAVI]\nDefaultVideo=Window\n");
 }
 
 QStringList VisibleWindows(const QProcessEnvironment& environment, const QString& windowClass) {

@@ -10,6 +10,11 @@
 
 namespace cl::test {
 
+// Writes the group "default" of these clips into moduleDir as the current group, in window
+// mode; the clips are copied there, so that their paths fit the 60-byte records. Throws when a
+// file cannot be written or a path is too long.
+void PrepareGroupIn(const QString& moduleDir, const QStringList& clips);
+
 class InstalledSaver {
 public:
     // cmake --install into a fresh prefix. Throws when the install fails.
@@ -20,9 +25,8 @@ public:
     QString FilePath(const QString& name) const;
     QByteArray ReadBytes(const QString& name) const;
 
-    // The group "default" holding these clips (copied into the module directory, so that
-    // their paths fit the 60-byte records), chosen as the current group, in window mode.
-    void PrepareGroup(const QStringList& clips) const;
+    // PrepareGroupIn the module directory.
+    void PrepareGroup(const QStringList& clips) const { PrepareGroupIn(ModuleDir(), clips); }
 
 private:
     QTemporaryDir root_;
