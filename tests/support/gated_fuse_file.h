@@ -1,7 +1,8 @@
 #pragma once
-// A slow device for tests: a directory (a FUSE mount of this process) holding one read-only
-// regular file whose reads the test lets through by the byte, or makes fail as a pulled USB
-// stick does. Needs /dev/fuse and the right to mount (root, or fusermount3); Mounted() tells.
+// A slow device for tests: a directory (a FUSE mount served by a child process) holding one
+// read-only regular file whose reads the test lets through by the byte, or makes fail as a
+// pulled USB stick does. Needs /dev/fuse and the right to mount (root, or fusermount3);
+// Mounted() tells. Each call returns once the server has applied it.
 
 #include <QString>
 #include <QTemporaryDir>
@@ -14,7 +15,7 @@ class GatedFuseFile {
 public:
     // name: the file's name in Directory(); size: its length. Its bytes are Pattern(offset).
     GatedFuseFile(const QString& name, qint64 size);
-    ~GatedFuseFile();  // lets every read through and unmounts
+    ~GatedFuseFile();  // lets every read through, unmounts and waits for the server
     GatedFuseFile(const GatedFuseFile&) = delete;
     GatedFuseFile& operator=(const GatedFuseFile&) = delete;
 
@@ -29,6 +30,7 @@ public:
     // Reads from offset on fail with error (errno); waiting ones are answered the same way.
     void FailReadsFrom(qint64 offset, int error);
 
+    // The file's bytes (the server computes the same).
     static char Pattern(qint64 offset) { return static_cast<char>((offset * 131 + 7) % 251); }
 
     struct State;
