@@ -403,6 +403,8 @@ TEST_P(BothWindows, CopyAsksBeforeReplacingShowsItsProgressAndEscapeLeavesTheOld
     steps.Then([&] { return bar->value() == ProgressSteps(1 << 20, size); }, [&] {
         progress << bar->value();
         firstShot = OnScreen(bar);
+        if (const QByteArray shots = qgetenv("CL_EDITOR_SHOTS"); !shots.isEmpty())
+            OnScreen(editor.get()).save(QString::fromLocal8Bit(shots) + "/copying.png");
         focusOnCancel = editor->focusWidget() == cancel;
         // Neither a click nor a mnemonic reaches the rest of the window.
         QTest::mouseClick(done, Qt::LeftButton);
@@ -446,6 +448,42 @@ TEST_P(BothWindows, CopyAsksBeforeReplacingShowsItsProgressAndEscapeLeavesTheOld
     EXPECT_EQ(Child<QListWidget>(editor.get(), "lstMain")->count(), 0);
     QTest::mouseClick(done, Qt::LeftButton);
     EXPECT_EQ(editor->result(), QDialog::Accepted);
+}
+
+TEST_P(BothWindows, ACopyThatFailsPartWayTellsWhyInABoxAndLeavesNothing) {
+    GatedFuseFile device(QStringLiteral("slow.avi"), 4 << 20);
+    if (!device.Mounted()) GTEST_SKIP() << device.Error().toStdString();
+    device.AllowAll();
+    device.FailReadsFrom(2 << 20, EIO);  // the stick pulled half-way
+    const QString out = ClipDir() + "/out";
+    QDir().mkpath(out);
+    QDir::setCurrent(device.Directory());
+    QtMessageBoxes realBoxes;
+    auto editor = MakeEditor(GetParam(), &realBoxes);
+    Show(editor.get());
+    ClickItem(Child<QListWidget>(editor.get(), "File1"), 0);
+    saveDialog.answer = out + "/slow.avi";
+    QString text;
+    QMessageBox::Icon icon{};
+    bool noticeShown = true;
+    Steps steps;
+    steps.Then([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; }, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        text = box->text();
+        icon = box->icon();
+        noticeShown = Child(editor.get(), "PictureCopy")->isVisible() || Child(editor.get(), "prgCopy")->isVisible();
+        box->button(QMessageBox::Ok)->click();
+    });
+    steps.Start([&] {
+        if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != editor.get()) modal->close();
+    });
+    QTest::mouseClick(Child<QPushButton>(editor.get(), "cmdCopy"), Qt::LeftButton);
+    EXPECT_TRUE(steps.Done());
+    EXPECT_EQ(text, NormalizeMessageLineBreaks(CopyFailedText(device.Path(), *saveDialog.answer,
+                                                              {FileCopy::Side::Source, EIO})));
+    EXPECT_EQ(icon, QMessageBox::Critical);
+    EXPECT_FALSE(noticeShown);  // the notice goes before the box comes
+    EXPECT_TRUE(QDir(out).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
 TEST_P(BothWindows, TheWaitNoticeIsShownAndPaintedOverThePreviewArea) {
