@@ -11,7 +11,8 @@ build_packages=(cmake g++ make pkg-config qt6-base-dev libmpv-dev libssl-dev lib
 run_packages=(ffmpeg)
 test_packages=(libgtest-dev xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick
                openbox xss-lock dbus-daemon desktop-file-utils groff-base
-               xserver-xorg-core xserver-xorg-video-dummy clang libclang-rt-14-dev mpv libxext-dev)
+               xserver-xorg-core xserver-xorg-video-dummy clang libclang-rt-14-dev mpv libxext-dev
+               libfuse3-dev fuse3)
 package_packages=(debhelper dpkg-dev fakeroot lintian appstream)
 
 wanted=("${build_packages[@]}" "${run_packages[@]}")

@@ -18,6 +18,24 @@ QMessageBox::Icon BoxIcon(MessageIcon icon) {
     return QMessageBox::NoIcon;
 }
 
+// The buttons of a box, its default and the one that Escape presses. A question that replaces
+// something defaults to the answer that keeps it.
+struct ButtonChoice {
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton byDefault;
+    QMessageBox::StandardButton escape;
+};
+
+ButtonChoice ButtonsFor(MessageButtons buttons) {
+    switch (buttons) {
+        case MessageButtons::OkCancel:
+            return {QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok, QMessageBox::Cancel};
+        case MessageButtons::YesNo: return {QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::No};
+        case MessageButtons::Ok: break;
+    }
+    return {QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok};
+}
+
 }  // namespace
 
 QString NormalizeMessageLineBreaks(const QString& text) {
@@ -41,16 +59,19 @@ QString NormalizeMessageLineBreaks(const QString& text) {
 MessageAnswer QtMessageBoxes::Show(WindowHandle* parentHandle, MessageIcon icon, MessageButtons buttons,
                                    const QString& title, const QString& text) {
     QWidget* parent = WidgetOf(parentHandle);
-    const bool okCancel = buttons == MessageButtons::OkCancel;
-    QMessageBox box(BoxIcon(icon), title, NormalizeMessageLineBreaks(text),
-                    okCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, parent);
+    const ButtonChoice choice = ButtonsFor(buttons);
+    QMessageBox box(BoxIcon(icon), title, NormalizeMessageLineBreaks(text), choice.buttons, parent);
     box.setTextFormat(Qt::PlainText);  // a '<' in a file name must not turn the text into markup
-    box.setDefaultButton(QMessageBox::Ok);
-    if (okCancel) box.setEscapeButton(QMessageBox::Cancel);
+    box.setDefaultButton(choice.byDefault);
+    box.setEscapeButton(choice.escape);
     if (parent == nullptr) box.setWindowModality(Qt::ApplicationModal);
     const int result = box.exec();
-    if (!okCancel) return MessageAnswer::Ok;
-    return result == QMessageBox::Ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
+    switch (buttons) {
+        case MessageButtons::Ok: return MessageAnswer::Ok;
+        case MessageButtons::OkCancel: return result == QMessageBox::Ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
+        case MessageButtons::YesNo: return result == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
+    }
+    return MessageAnswer::Ok;
 }
 
 void QtMessageBoxes::Beep() { QApplication::beep(); }

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -16,27 +16,9 @@
 namespace cl {
 namespace {
 
-constexpr qint64 kCopyChunk = 1 << 20;
-
 std::filesystem::path NativePath(const QString& path) {
     return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
-
-// Runs hideNotice however the copy step ends.
-class NoticeGuard {
-public:
-    explicit NoticeGuard(const CopyVideoPorts& ports) : ports_(ports) {
-        if (ports_.showNotice) ports_.showNotice();
-    }
-    ~NoticeGuard() {
-        if (ports_.hideNotice) ports_.hideNotice();
-    }
-    NoticeGuard(const NoticeGuard&) = delete;
-    NoticeGuard& operator=(const NoticeGuard&) = delete;
-
-private:
-    const CopyVideoPorts& ports_;
-};
 
 }  // namespace
 
@@ -73,23 +55,23 @@ bool IsSameFile(const QString& source, const QString& destination) {
     return !error && same;
 }
 
+QString ReplaceQuestionText(const QString& fileName) {
+    return QStringLiteral("\"%1\" already exists.\r\nDo you want to replace it?").arg(fileName);
+}
+
+QString CopyFailedText(const QString& source, const QString& destination, const FileCopy::Failure& failure) {
+    const QString reason = QString::fromLocal8Bit(std::strerror(failure.error));
+    const QString step = failure.side == FileCopy::Side::Source
+                             ? QStringLiteral("Reading \"%1\" failed: %2").arg(source, reason)
+                             : QStringLiteral("Writing the copy failed: %1").arg(reason);
+    return QStringLiteral("The video could not be copied to \"%1\".\r\n\r\n%2").arg(destination, step);
+}
+
 bool CopyFileSafely(const QString& source, const QString& destination) {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) return false;
-    QSaveFile out(destination);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly)) return false;
-    QByteArray buffer(kCopyChunk, Qt::Uninitialized);
-    for (;;) {
-        // Read to the end the file reports, not to the size it claimed: 0 is the end, -1 an error.
-        const qint64 got = in.read(buffer.data(), buffer.size());
-        if (got == 0) break;
-        if (got < 0 || out.write(buffer.constData(), got) != got) {
-            out.cancelWriting();
-            return false;
-        }
-    }
-    return out.commit();
+    FileCopy copy(source, destination, QFileInfo(source).size());
+    copy.Start();
+    copy.Wait();
+    return copy.CurrentState() == FileCopy::State::Copied;
 }
 
 void CopyVideo(const QString& currentVideo, const QString& selectedFileName, const CopyVideoPorts& ports) {
@@ -134,8 +116,24 @@ void CopyVideo(const QString& currentVideo, const QString& selectedFileName, con
         return;
     }
 
-    NoticeGuard notice(ports);
-    CopyFileSafely(source, destination);  // a failure is absorbed without a message
+    // Asked only now, so that no question comes before a refusal. A directory is not a file to
+    // replace: the copy itself then fails and says so.
+    if (const QFileInfo existing(destination); existing.exists() && !existing.isDir()) {
+        const MessageAnswer answer = ports.boxes.Show(HandleOf(ports.parent), MessageIcon::Exclamation, MessageButtons::YesNo,
+                                                      kCopyTitle, ReplaceQuestionText(existing.fileName()));
+        if (answer != MessageAnswer::Yes) return;
+    }
+
+    FileCopy copy(source, destination, size);
+    if (ports.runCopy) {
+        ports.runCopy(copy);
+    } else {
+        copy.Start();
+        copy.Wait();
+    }
+    if (copy.CurrentState() == FileCopy::State::Failed)
+        ports.boxes.Show(HandleOf(ports.parent), MessageIcon::Stop, MessageButtons::Ok, kCopyTitle,
+                         CopyFailedText(source, destination, copy.LastFailure()));
 }
 
 }  // namespace cl

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -146,11 +147,22 @@ void BuildBox2(QDialog* w, EditorKind kind, EditorControls& c) {
     else
         c.MMControl1->setGeometry(TwipsRect(4620, 3555, 1200, 345));
     c.PictureCopy = new WaitNotice(w);
-    if (main)
-        c.PictureCopy->setGeometry(TwipsRect(5760, 1155, 2370, 1605));
-    else
-        c.PictureCopy->setGeometry(TwipsRect(5880, 1215, 2370, 1605));
+    const double noticeLeft = main ? 5760 : 5880;
+    const double noticeTop = main ? 1155 : 1215;
+    const double noticeWidth = 2370;
+    const double noticeHeight = 1605;
+    c.PictureCopy->setGeometry(TwipsRect(noticeLeft, noticeTop, noticeWidth, noticeHeight));
     c.PictureCopy->hide();
+    // While a copy runs: its progress right under the notice, and Cancel below the preview area
+    // beside the media bar.
+    c.prgCopy = new QProgressBar(w);
+    Place(c.prgCopy, "prgCopy", noticeLeft, noticeTop + noticeHeight + 30, noticeWidth, 270);
+    c.prgCopy->hide();
+    const double cancelWidth = 1140;
+    c.cmdCancelCopy = Button(w, "cmdCancelCopy", QStringLiteral("Cancel"), noticeLeft + (noticeWidth - cancelWidth) / 2,
+                             3270, cancelWidth, 345);
+    c.cmdCancelCopy->setAutoDefault(true);  // Enter presses it while it has the focus
+    c.cmdCancelCopy->hide();
 }
 
 void BuildBox3(QDialog* w, EditorKind kind, EditorControls& c) {

@@ -9,6 +9,7 @@ class QDialog;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QProgressBar;
 class QPushButton;
 class QWidget;
 
@@ -26,6 +27,8 @@ struct EditorControls {
     QPushButton* cmdPreview = nullptr;
     MediaBar* MMControl1 = nullptr;
     WaitNotice* PictureCopy = nullptr;
+    QProgressBar* prgCopy = nullptr;       // the copy's progress, under PictureCopy
+    QPushButton* cmdCancelCopy = nullptr;  // stops the copy
     QListWidget* lstTheme = nullptr;   // main: the groups; backup: lstGroup with "backup"
     QPushButton* cmdThemes = nullptr;  // main only
     QLabel* lblGroup = nullptr;        // main only

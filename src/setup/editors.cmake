@@ -6,6 +6,8 @@ list(APPEND CL_EDITOR_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/editor_layout.cpp ${CMAKE_CURRENT_LIST_DIR}/editor_layout.h
   ${CMAKE_CURRENT_LIST_DIR}/editor_widgets.cpp ${CMAKE_CURRENT_LIST_DIR}/editor_widgets.h
   ${CMAKE_CURRENT_LIST_DIR}/copy_video.cpp ${CMAKE_CURRENT_LIST_DIR}/copy_video.h
+  ${CMAKE_CURRENT_LIST_DIR}/file_copy.cpp ${CMAKE_CURRENT_LIST_DIR}/file_copy.h
+  ${CMAKE_CURRENT_LIST_DIR}/copy_watch.cpp ${CMAKE_CURRENT_LIST_DIR}/copy_watch.h
   ${CMAKE_CURRENT_LIST_DIR}/frm_playlist_editor.cpp ${CMAKE_CURRENT_LIST_DIR}/frm_playlist_editor.h
   ${CMAKE_CURRENT_LIST_DIR}/frm_themes.cpp ${CMAKE_CURRENT_LIST_DIR}/frm_themes.h
 )

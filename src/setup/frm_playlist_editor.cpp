@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -19,6 +20,7 @@
 #include "platform/qt_window_handle.h"
 #include "platform/video_device.h"
 #include "setup/copy_video.h"
+#include "setup/copy_watch.h"
 #include "setup/editor_widgets.h"
 #include "setup/frm_help_videos.h"
 #include "setup/frm_themes.h"
@@ -241,24 +243,33 @@ void FrmPlaylistEditor::OnDirectoryEntered(int row) {
 }
 
 void FrmPlaylistEditor::ShowCopyNotice() {
-    // The preview's video window may lie over the picture area: the notice gets a window of
-    // its own above it.
-    c_.PictureCopy->setAttribute(Qt::WA_NativeWindow);
-    c_.PictureCopy->show();
-    c_.PictureCopy->raise();
+    c_.prgCopy->reset();
+    // The preview's video window may lie over the picture area: the notice and the bar get
+    // windows of their own above it.
+    for (QWidget* part : {static_cast<QWidget*>(c_.PictureCopy), static_cast<QWidget*>(c_.prgCopy)})
+        part->setAttribute(Qt::WA_NativeWindow);
+    for (QWidget* part : CopyNoticeParts()) {
+        part->show();
+        part->raise();
+    }
     c_.PictureCopy->repaint();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     c_.PictureCopy->repaint();
 }
 
 void FrmPlaylistEditor::HideCopyNotice() {
-    c_.PictureCopy->hide();
+    for (QWidget* part : CopyNoticeParts()) part->hide();
     c_.Picture1->repaint();
 }
 
+QList<QWidget*> FrmPlaylistEditor::CopyNoticeParts() const { return {c_.PictureCopy, c_.prgCopy, c_.cmdCancelCopy}; }
+
 void FrmPlaylistEditor::OnCopy() {
-    const CopyVideoPorts ports{services_.boxes, *saveDialog_, *freeSpace_, this, [this] { ShowCopyNotice(); },
-                               [this] { HideCopyNotice(); }};
+    const CopyVideoPorts ports{services_.boxes, *saveDialog_, *freeSpace_, this, [this](FileCopy& copy) {
+                                   ShowCopyNotice();
+                                   WatchCopy(copy, this, c_.prgCopy, c_.cmdCancelCopy);
+                                   HideCopyNotice();
+                               }};
     CopyVideo(model_->CurrentVideo(), model_->SelectedFileName(), ports);
     Refresh();
 }

@@ -4,6 +4,7 @@
 // builds its controls, turns their events into calls on the model and shows its state.
 
 #include <QDialog>
+#include <QList>
 #include <functional>
 #include <memory>
 
@@ -33,7 +34,8 @@ public:
     void SetSaveFileDialog(SaveFileDialog& dialog) { saveDialog_ = &dialog; }
     void SetFreeSpace(const FreeSpace& freeSpace) { freeSpace_ = &freeSpace; }
 
-    // The wait notice of Copy Video, shown on top of the preview area and painted at once.
+    // The wait notice of Copy Video with its progress bar and Cancel, shown on top of the
+    // preview area and painted at once.
     void ShowCopyNotice();
     void HideCopyNotice();
 
@@ -52,6 +54,7 @@ private:
     void Activate();
     void OnDriveChosen(int index);
     void OnDirectoryEntered(int row);
+    QList<QWidget*> CopyNoticeParts() const;
     void OnCopy();
     void OnThemes();
     void OnHelp();

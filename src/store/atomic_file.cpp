@@ -26,7 +26,9 @@ mode_t ModeOf(QFileDevice::Permissions permissions) {
     return mode;
 }
 
-bool WriteAll(int fd, const char* data, qsizetype size) {
+}  // namespace
+
+bool WriteAll(int fd, const char* data, qint64 size) {
     while (size > 0) {
         const ssize_t written = ::write(fd, data, static_cast<size_t>(size));
         if (written < 0) {
@@ -39,7 +41,6 @@ bool WriteAll(int fd, const char* data, qsizetype size) {
     return true;
 }
 
-// Makes the rename itself durable; a failure here does not undo the replacement.
 void SyncDirectory(const QByteArray& dir) {
     const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
@@ -47,7 +48,19 @@ void SyncDirectory(const QByteArray& dir) {
     ::close(fd);
 }
 
-}  // namespace
+int CreateTemporaryBeside(const QByteArray& target, mode_t mode, QByteArray* path) {
+    const qsizetype slash = target.lastIndexOf('/');
+    // Cut so that the name with its dot and suffix still fits in a directory entry.
+    const QByteArray name = target.mid(slash + 1).left(200);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        *path = target.left(slash + 1) + '.' + name + ".tmp-" +
+                QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        const int fd = ::open(path->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
 
 bool WriteFileAtomically(const QString& path, const QByteArray& data,
                          QFileDevice::Permissions newFilePermissions) {
@@ -64,14 +77,7 @@ bool WriteFileAtomically(const QString& path, const QByteArray& data,
     const mode_t createMode = exists ? S_IRUSR | S_IWUSR : ModeOf(newFilePermissions);
 
     QByteArray tempPath;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        tempPath = dir + '/' + '.' + QFile::encodeName(info.fileName()) + ".tmp-" +
-                   QByteArray::number(QRandomGenerator::global()->generate64(), 36);
-        fd = ::open(tempPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                    createMode);
-        if (fd < 0 && errno != EEXIST) return false;
-    }
+    const int fd = CreateTemporaryBeside(target, createMode, &tempPath);
     if (fd < 0) return false;
 
     bool ok = WriteAll(fd, data.constData(), data.size());

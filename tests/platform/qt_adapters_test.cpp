@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 
@@ -97,20 +98,43 @@ TEST(QtMessageBoxes, ShowsIconTitlePlainTextAndButtons) {
     }
 }
 
-TEST(QtMessageBoxes, OkCancelAnswers) {
+TEST(QtMessageBoxes, QuestionsAnswerTheButtonChosenAndTheirDefaultKeepsThings) {
+    enum Action { ClickOk, ClickCancel, ClickYes, ClickNo, Escape, Enter };
+    const struct {
+        MessageButtons buttons;
+        Action action;
+        MessageAnswer answer;
+    } cases[] = {
+        {MessageButtons::OkCancel, ClickCancel, MessageAnswer::Cancel},
+        {MessageButtons::OkCancel, ClickOk, MessageAnswer::Ok},
+        {MessageButtons::OkCancel, Escape, MessageAnswer::Cancel},
+        {MessageButtons::OkCancel, Enter, MessageAnswer::Ok},
+        {MessageButtons::YesNo, ClickYes, MessageAnswer::Yes},
+        {MessageButtons::YesNo, ClickNo, MessageAnswer::No},
+        {MessageButtons::YesNo, Escape, MessageAnswer::No},
+        {MessageButtons::YesNo, Enter, MessageAnswer::No},  // the default does not replace
+    };
     QtMessageBoxes boxes;
-    WhenBoxOpens([](QMessageBox* box) { box->button(QMessageBox::Cancel)->click(); });
-    EXPECT_EQ(boxes.Show(nullptr, MessageIcon::Exclamation, MessageButtons::OkCancel, QStringLiteral("Cinelume"),
-                         QStringLiteral("Copy?")),
-              MessageAnswer::Cancel);
-    WhenBoxOpens([](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
-    EXPECT_EQ(boxes.Show(nullptr, MessageIcon::Exclamation, MessageButtons::OkCancel, QStringLiteral("Cinelume"),
-                         QStringLiteral("Copy?")),
-              MessageAnswer::Ok);
-    WhenBoxOpens([](QMessageBox* box) { box->reject(); });  // Escape or the close button
-    EXPECT_EQ(boxes.Show(nullptr, MessageIcon::Exclamation, MessageButtons::OkCancel, QStringLiteral("Cinelume"),
-                         QStringLiteral("Copy?")),
-              MessageAnswer::Cancel);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.buttons) << " " << c.action);
+        QMessageBox::StandardButtons shown;
+        WhenBoxOpens([&](QMessageBox* box) {
+            shown = box->standardButtons();
+            switch (c.action) {
+                case ClickOk: box->button(QMessageBox::Ok)->click(); break;
+                case ClickCancel: box->button(QMessageBox::Cancel)->click(); break;
+                case ClickYes: box->button(QMessageBox::Yes)->click(); break;
+                case ClickNo: box->button(QMessageBox::No)->click(); break;
+                case Escape: QTest::keyClick(box, Qt::Key_Escape); break;
+                case Enter: QTest::keyClick(box, Qt::Key_Return); break;
+            }
+        });
+        EXPECT_EQ(boxes.Show(nullptr, MessageIcon::Exclamation, c.buttons, QStringLiteral("Cinelume"),
+                             QStringLiteral("Replace it?")),
+                  c.answer);
+        EXPECT_EQ(shown, c.buttons == MessageButtons::YesNo ? QMessageBox::Yes | QMessageBox::No
+                                                            : QMessageBox::Ok | QMessageBox::Cancel);
+    }
 }
 
 }  // namespace

@@ -3,7 +3,7 @@ set(CL_EDITOR_TEST_DIR ${CMAKE_CURRENT_LIST_DIR}/editors)
 cl_add_test(editor_rules_test
   SOURCES ${CL_EDITOR_TEST_DIR}/editor_fixture.h ${CL_EDITOR_TEST_DIR}/editor_model_test.cpp
           ${CL_EDITOR_TEST_DIR}/groups_dialog_test.cpp ${CL_EDITOR_TEST_DIR}/file_browser_test.cpp
-          ${CL_EDITOR_TEST_DIR}/copy_video_test.cpp
+          ${CL_EDITOR_TEST_DIR}/copy_video_test.cpp ${CL_EDITOR_TEST_DIR}/file_copy_test.cpp
   LIBS cl_setup)
 cl_add_test(editor_window_test DISPLAY
   SOURCES ${CL_EDITOR_TEST_DIR}/editor_window_test.cpp

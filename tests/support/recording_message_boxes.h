@@ -1,5 +1,6 @@
 #pragma once
-// Message boxes that record what was shown and answer from a queue (Ok when it is empty).
+// Message boxes that record what was shown and answer from a queue (the default button when it
+// is empty: Ok, or No for a Yes/No question).
 
 #include <QList>
 #include <QString>
@@ -23,7 +24,7 @@ public:
                        const QString& text) override {
         shown.append({icon, buttons, title, text});
         if (onShow) onShow();
-        if (answers.empty()) return MessageAnswer::Ok;
+        if (answers.empty()) return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
         const MessageAnswer answer = answers.front();
         answers.pop_front();
         return answer;

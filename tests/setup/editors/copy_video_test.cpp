@@ -1,10 +1,13 @@
 // Copy Video: the order of its checks at their boundaries, the exact warnings, the same-file
-// test through other spellings, and the copy through a temporary file.
+// test through other spellings, the question before a file is replaced, a cancelled copy and
+// the message of a failed one.
 
 #include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,6 +15,7 @@
 #include "platform/save_file_dialog.h"
 #include "setup/copy_video.h"
 #include "support/recording_message_boxes.h"
+#include "support/scratch_tmpfs.h"
 
 namespace cl::test {
 namespace {
@@ -60,9 +64,16 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     void Run(const QString& source, const QString& selected = {}) {
-        CopyVideo(source, selected,
-                  CopyVideoPorts{boxes, dialog, freeSpace, nullptr, [this] { noticeEvents << "show"; },
-                                 [this] { noticeEvents << "hide"; }});
+        CopyVideo(source, selected, CopyVideoPorts{boxes, dialog, freeSpace, nullptr, [this](FileCopy& copy) {
+                                                       noticeEvents << "show";
+                                                       if (cancelCopy) copy.Cancel();
+                                                       copy.Start();
+                                                       copy.Wait();
+                                                       noticeEvents << "hide";
+                                                   }});
+    }
+    QStringList Entries(const QString& dir = {}) const {
+        return QDir(dir.isEmpty() ? temp.path() : dir).entryList(QDir::Files | QDir::Hidden);
     }
     void ExpectWarning(const QString& text) const {
         ASSERT_EQ(boxes.shown.size(), 1);
@@ -77,6 +88,7 @@ protected:
     FakeSaveDialog dialog;
     FakeFreeSpace freeSpace;
     QStringList noticeEvents;
+    bool cancelCopy = false;
 
 private:
     QString previous_;
@@ -210,24 +222,95 @@ TEST_F(CopyVideoTest, AVanishedSourceShowsTheDialogThenNothing) {
     }
 }
 
-TEST_F(CopyVideoTest, AnExistingFileIsReplacedWithoutAQuestion) {
-    const QString source = Write("new.avi", "new clip");
-    const QString destination = Write("old.avi", "old clip, longer");
-    dialog.answer = destination;
-    Run(source);
-    EXPECT_TRUE(boxes.shown.isEmpty());
-    EXPECT_EQ(Read(destination), QByteArray("new clip"));
+TEST_F(CopyVideoTest, AnExistingFileIsReplacedOnlyWhenTheUserSaysYes) {
+    const struct {
+        MessageAnswer answer;
+        QByteArray after;
+    } cases[] = {{MessageAnswer::Yes, "new clip"}, {MessageAnswer::No, "old clip, longer"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.after.constData());
+        boxes.shown.clear();
+        noticeEvents.clear();
+        const QString source = Write("new.avi", "new clip");
+        const QString destination = Write("Old Clip.avi", "old clip, longer");
+        dialog.answer = destination;
+        boxes.SetNextAnswer(c.answer);
+        Run(source);
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_EQ(boxes.shown[0].icon, MessageIcon::Exclamation);
+        EXPECT_EQ(boxes.shown[0].buttons, MessageButtons::YesNo);
+        EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Cinelume"));
+        EXPECT_EQ(boxes.shown[0].text, QStringLiteral("\"Old Clip.avi\" already exists.\r\nDo you want to replace it?"));
+        EXPECT_EQ(boxes.beeps, 0);
+        EXPECT_EQ(Read(destination), c.after);
+        EXPECT_EQ(noticeEvents.size(), c.answer == MessageAnswer::Yes ? 2 : 0);
+        EXPECT_EQ(Entries(), QStringList({"new.avi", "Old Clip.avi"}));
+    }
 }
 
-TEST_F(CopyVideoTest, AFailedCopyKeepsTheOldFileAndLeavesNoPart) {
+TEST_F(CopyVideoTest, ANewFileIsCopiedWithoutAQuestion) {
+    const QString source = Write("new.avi", "new clip");
+    dialog.answer = PathIn("copy.avi");
+    Run(source);
+    EXPECT_TRUE(boxes.shown.isEmpty());
+    EXPECT_EQ(Read(PathIn("copy.avi")), QByteArray("new clip"));
+}
+
+TEST_F(CopyVideoTest, ACancelledCopyLeavesNothingAndSaysNothing) {
+    const QString source = Write("surf.avi", QByteArray(3 << 20, 'v'));
+    const QString existing = Write("old.avi", "old clip");
+    cancelCopy = true;
+    for (const QString& destination : {PathIn("copy.avi"), existing}) {
+        SCOPED_TRACE(destination.toStdString());
+        boxes.shown.clear();
+        dialog.answer = destination;
+        boxes.SetNextAnswer(MessageAnswer::Yes);
+        Run(source);
+        EXPECT_EQ(boxes.shown.size(), destination == existing ? 1 : 0);  // only the question
+        EXPECT_EQ(Entries(), QStringList({"old.avi", "surf.avi"}));
+        EXPECT_EQ(Read(existing), QByteArray("old clip"));
+        EXPECT_EQ(noticeEvents.takeLast(), QStringLiteral("hide"));
+    }
+}
+
+TEST_F(CopyVideoTest, AFailedCopyKeepsTheOldFileLeavesNoPartAndSaysWhy) {
     const QString destination = Write("old.avi", "old clip");
     dialog.answer = destination;
+    boxes.SetNextAnswer(MessageAnswer::Yes);
     // A file that opens but fails to read.
-    Run(QStringLiteral("/proc/self/mem"));
-    EXPECT_TRUE(boxes.shown.isEmpty());
+    const QString source = QStringLiteral("/proc/self/mem");
+    Run(source);
+    ASSERT_EQ(boxes.shown.size(), 2);  // the question, then the failure
+    EXPECT_EQ(boxes.shown[1].icon, MessageIcon::Stop);
+    EXPECT_EQ(boxes.shown[1].buttons, MessageButtons::Ok);
+    EXPECT_EQ(boxes.shown[1].title, QStringLiteral("Cinelume"));
+    EXPECT_EQ(boxes.shown[1].text, CopyFailedText(source, destination, {FileCopy::Side::Source, EIO}));
     EXPECT_EQ(Read(destination), QByteArray("old clip"));
-    EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"old.avi"}));
+    EXPECT_EQ(Entries(), QStringList({"old.avi"}));
     EXPECT_EQ(noticeEvents, QStringList({"show", "hide"}));
+}
+
+TEST_F(CopyVideoTest, ACopyThatFillsTheDiskSaysSo) {
+    ScratchTmpfs small("size=256k");
+    if (!small.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (not root)";
+    const QString source = Write("surf.avi", QByteArray(1 << 20, 'v'));
+    dialog.answer = QDir(small.Path()).filePath("surf.avi");
+    Run(source);  // the figure of free space claims room enough
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(boxes.shown[0].text, CopyFailedText(source, *dialog.answer, {FileCopy::Side::Destination, ENOSPC}));
+    EXPECT_TRUE(boxes.shown[0].text.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))));
+    EXPECT_TRUE(Entries(small.Path()).isEmpty());
+}
+
+TEST(CopyTexts, TheFailureNamesTheSideAndTheReason) {
+    EXPECT_EQ(CopyFailedText("/cd/surf.avi", "/media/stick/surf.avi", {FileCopy::Side::Source, EIO}),
+              QStringLiteral("The video could not be copied to \"/media/stick/surf.avi\".\r\n\r\n"
+                             "Reading \"/cd/surf.avi\" failed: ") +
+                  QString::fromLocal8Bit(std::strerror(EIO)));
+    EXPECT_EQ(CopyFailedText("/cd/surf.avi", "/media/stick/surf.avi", {FileCopy::Side::Destination, ENOSPC}),
+              QStringLiteral("The video could not be copied to \"/media/stick/surf.avi\".\r\n\r\n"
+                             "Writing the copy failed: ") +
+                  QString::fromLocal8Bit(std::strerror(ENOSPC)));
 }
 
 TEST_F(CopyVideoTest, ADestinationInAMissingDirectoryEndsSilently) {

@@ -1,20 +1,24 @@
 // The editor windows and the groups dialog as a user meets them: real widgets under Xvfb,
 // real files in a temporary module directory, a fake preview device (and the real one once).
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <deque>
 #include <gtest/gtest.h>
 
 #include "platform/free_space.h"
@@ -24,12 +28,14 @@
 #include "platform/save_file_dialog.h"
 #include "playlists/playlist_files.h"
 #include "setup/copy_video.h"
+#include "setup/copy_watch.h"
 #include "setup/editor_widgets.h"
 #include "setup/frm_playlist_editor.h"
 #include "setup/frm_themes.h"
 #include "store/display.h"
 #include "store/settings.h"
 #include "support/fake_video_device.h"
+#include "support/gated_fuse_file.h"
 #include "support/recording_message_boxes.h"
 #include "support/temp_module_dir.h"
 #include "support/test_clips.h"
@@ -316,6 +322,169 @@ TEST_P(BothWindows, CopyVideoCopiesThePickedClipWithTheNameAsInitialName) {
     EXPECT_TRUE(boxes.shown.isEmpty());
     EXPECT_EQ(Child<QListWidget>(editor.get(), "lstMain")->count(), 0);
     EXPECT_FALSE(Child(editor.get(), "PictureCopy")->isVisible());
+}
+
+// Steps taken in turn from the event loop, each once its condition holds, whatever modal loop
+// runs meanwhile (a message box's, the copy's own); no step ever blocks. Past the deadline the
+// rescue runs, so that a stuck flow fails instead of hanging.
+class Steps {
+public:
+    void Then(std::function<bool()> when, std::function<void()> action) { steps_.push_back({when, action}); }
+    void Start(std::function<void()> rescue) {
+        deadline_ = QDeadlineTimer(30000);
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this, rescue] {
+            if (steps_.empty()) return timer_.stop();
+            if (deadline_.hasExpired()) {
+                timer_.stop();
+                rescue();
+                return;
+            }
+            if (!steps_.front().first()) return;
+            const auto action = steps_.front().second;
+            steps_.pop_front();
+            action();
+        });
+        timer_.start();
+    }
+    bool Done() const { return steps_.empty(); }
+
+private:
+    std::deque<std::pair<std::function<bool()>, std::function<void()>>> steps_;
+    QTimer timer_;
+    QDeadlineTimer deadline_;
+};
+
+QImage OnScreen(QWidget* widget) {
+    const QPoint at = widget->mapToGlobal(QPoint(0, 0));
+    return widget->screen()->grabWindow(0, at.x(), at.y(), widget->width(), widget->height()).toImage();
+}
+
+// The whole flow on a slow device: the real question box, the progress moving on screen while
+// the rest of the window takes no input, and Escape leaving the old file as it was.
+TEST_P(BothWindows, CopyAsksBeforeReplacingShowsItsProgressAndEscapeLeavesTheOldFile) {
+    const qint64 size = 8 << 20;
+    GatedFuseFile device(QStringLiteral("slow.avi"), size);
+    if (!device.Mounted()) GTEST_SKIP() << device.Error().toStdString();
+    const QString destination = MakeFile("out/slow.avi", "old clip");
+    const QString out = QFileInfo(destination).path();
+    QDir::setCurrent(device.Directory());  // the file list shows the slow device
+    QtMessageBoxes realBoxes;
+    auto editor = MakeEditor(GetParam(), &realBoxes);
+    Show(editor.get());
+    auto* file1 = Child<QListWidget>(editor.get(), "File1");
+    ASSERT_EQ(Items(file1), QStringList({"slow.avi"}));
+    ClickItem(file1, 0);
+    saveDialog.answer = destination;
+    auto* bar = Child<QProgressBar>(editor.get(), "prgCopy");
+    auto* cancel = Child<QPushButton>(editor.get(), "cmdCancelCopy");
+    auto* done = Child<QPushButton>(editor.get(), GetParam() == EditorKind::Main ? "cmdExit" : "cmdExit2");
+    const auto entries = [&] { return QDir(out).entryList(QDir::Files | QDir::Hidden); };
+
+    QString question;
+    QString title;
+    QMessageBox::StandardButtons buttons;
+    QAbstractButton* byDefault = nullptr;
+    QList<int> progress;
+    QImage firstShot;
+    bool focusOnCancel = false;
+    bool tookOtherInput = true;
+    QStringList afterEscape;
+    Steps steps;
+    steps.Then([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; }, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        question = box->text();
+        title = box->windowTitle();
+        buttons = box->standardButtons();
+        byDefault = box->defaultButton();
+        EXPECT_EQ(byDefault, box->button(QMessageBox::No));
+        box->button(QMessageBox::Yes)->click();
+    });
+    steps.Then([&] { return cancel->isVisible(); }, [&] { device.Allow(1 << 20); });
+    steps.Then([&] { return bar->value() == ProgressSteps(1 << 20, size); }, [&] {
+        progress << bar->value();
+        firstShot = OnScreen(bar);
+        if (const QByteArray shots = qgetenv("CL_EDITOR_SHOTS"); !shots.isEmpty())
+            OnScreen(editor.get()).save(QString::fromLocal8Bit(shots) + "/copying.png");
+        focusOnCancel = editor->focusWidget() == cancel;
+        // Neither a click nor a mnemonic reaches the rest of the window.
+        QTest::mouseClick(done, Qt::LeftButton);
+        QTest::keyClick(editor.get(), Qt::Key_D, Qt::AltModifier);
+        QTest::mouseClick(Child(editor.get(), "cmdCopy"), Qt::LeftButton);
+        tookOtherInput = !editor->isVisible() || editor->result() != 0;
+        device.Allow(3 << 20);
+    });
+    // The window keeps painting: the bar on screen grows with the count.
+    steps.Then([&] { return bar->value() == ProgressSteps(3 << 20, size) && OnScreen(bar) != firstShot; }, [&] {
+        progress << bar->value();
+        QTest::keyClick(cancel, Qt::Key_Escape);
+        afterEscape = entries();  // while the copy still waits in a read of the device
+        device.AllowAll();
+    });
+    steps.Start([&] {
+        device.AllowAll();
+        if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != editor.get()) modal->close();
+    });
+    QTest::mouseClick(Child<QPushButton>(editor.get(), "cmdCopy"), Qt::LeftButton);
+
+    EXPECT_TRUE(steps.Done());
+    EXPECT_EQ(question, NormalizeMessageLineBreaks(ReplaceQuestionText("slow.avi")));
+    EXPECT_EQ(title, QStringLiteral("Cinelume"));
+    EXPECT_EQ(buttons, QMessageBox::Yes | QMessageBox::No);
+    ASSERT_EQ(progress.size(), 2);
+    EXPECT_GT(progress[0], 0);
+    EXPECT_GT(progress[1], progress[0]);
+    EXPECT_LT(progress[1], kProgressSteps);
+    EXPECT_TRUE(focusOnCancel);
+    EXPECT_FALSE(tookOtherInput);
+    EXPECT_EQ(afterEscape, QStringList({"slow.avi"}));
+    EXPECT_EQ(entries(), QStringList({"slow.avi"}));
+    QFile old(destination);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("old clip"));
+    // Back as before: no notice, the window takes input, Done is the default button again.
+    for (const char* part : {"PictureCopy", "prgCopy", "cmdCancelCopy"}) EXPECT_FALSE(Child(editor.get(), part)->isVisible()) << part;
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_TRUE(done->isDefault());
+    EXPECT_EQ(Child<QListWidget>(editor.get(), "lstMain")->count(), 0);
+    QTest::mouseClick(done, Qt::LeftButton);
+    EXPECT_EQ(editor->result(), QDialog::Accepted);
+}
+
+TEST_P(BothWindows, ACopyThatFailsPartWayTellsWhyInABoxAndLeavesNothing) {
+    GatedFuseFile device(QStringLiteral("slow.avi"), 4 << 20);
+    if (!device.Mounted()) GTEST_SKIP() << device.Error().toStdString();
+    device.AllowAll();
+    device.FailReadsFrom(2 << 20, EIO);  // the stick pulled half-way
+    const QString out = ClipDir() + "/out";
+    QDir().mkpath(out);
+    QDir::setCurrent(device.Directory());
+    QtMessageBoxes realBoxes;
+    auto editor = MakeEditor(GetParam(), &realBoxes);
+    Show(editor.get());
+    ClickItem(Child<QListWidget>(editor.get(), "File1"), 0);
+    saveDialog.answer = out + "/slow.avi";
+    QString text;
+    QMessageBox::Icon icon{};
+    bool noticeShown = true;
+    Steps steps;
+    steps.Then([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; }, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        text = box->text();
+        icon = box->icon();
+        noticeShown = Child(editor.get(), "PictureCopy")->isVisible() || Child(editor.get(), "prgCopy")->isVisible();
+        box->button(QMessageBox::Ok)->click();
+    });
+    steps.Start([&] {
+        if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != editor.get()) modal->close();
+    });
+    QTest::mouseClick(Child<QPushButton>(editor.get(), "cmdCopy"), Qt::LeftButton);
+    EXPECT_TRUE(steps.Done());
+    EXPECT_EQ(text, NormalizeMessageLineBreaks(CopyFailedText(device.Path(), *saveDialog.answer,
+                                                              {FileCopy::Side::Source, EIO})));
+    EXPECT_EQ(icon, QMessageBox::Critical);
+    EXPECT_FALSE(noticeShown);  // the notice goes before the box comes
+    EXPECT_TRUE(QDir(out).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
 TEST_P(BothWindows, TheWaitNoticeIsShownAndPaintedOverThePreviewArea) {
