@@ -57,6 +57,7 @@ make_module() {  # DIR DISPLAY-MODE CLIP...
   shift 2
   mkdir -p "$dir"
   cp "$build/cinelume" "$dir/cinelume"
+  cp "$build/cinelume-lock" "$dir/cinelume-lock"
   printf '[THEME]\nTheme=default\n[AUDIO STATUS]\nAUDIO=1\n[RANDOMIZE]\nRANDM=0\n[PROTECT]\nPW=0\n' >"$dir/cl.ini"
   printf '[MCIAVI]\nDefaultVideo=%s\n' "$mode" >"$dir/win.ini"
   printf '%-8s' default >"$dir/clthemes.dat"
@@ -110,6 +111,25 @@ startup() {  # LABEL DISPLAY-MODE CLIP MPV-EXTRA...
   r=$(ratio "$a" "$b")
   row "start-up to first frame, $label" "$(fmt "$a" " ms")" "$(fmt "$b" " ms")" "$r" "ratio <= 1.0" "$(le "$r" 1.0)"
   echo "startup $label ours: ${ours[*]} mpv: ${theirs[*]}" >>"$logs/raw.txt"
+}
+
+# ---- A protected run: from the start of the command to its black cover on the screen -------
+cover_time() {  # CLIP
+  local module=$work/cover-$RANDOM
+  make_module "$module" Window "$1"
+  sed -i 's/^PW=0$/PW=1/' "$module/cl.ini"
+  printf '[PASSWORD]\nPword=SECRET\n' >>"$module/cl.ini"
+  local times=() i
+  xsetroot -solid white
+  for ((i = 0; i < runs; ++i)); do
+    times+=("$("$watch" --first 000000 --tolerance 8 --timeout 10 --log "$logs/cover-$i.log" -- "$module/cinelume" /s |
+      awk '/^first_ms/ {print $2}')")
+  done
+  xsetroot -solid black
+  local t
+  t=$(printf '%s\n' "${times[@]}" | grep . | median)
+  row "protected run: start to the cover on the screen" "$(fmt "$t" " ms")" "" "" "<= 150 ms" "$(le "$t" 150)"
+  echo "cover ours: ${times[*]}" >>"$logs/raw.txt"
 }
 
 # ---- Clip change -----------------------------------------------------------------------
@@ -229,6 +249,7 @@ section "Start-up (median of $runs runs each, pixel at the screen's centre)"
 startup "window mode, 320x240" Window "$clips/start-320.avi" --fs
 startup "window mode, 1280x720" Window "$clips/start-1280.avi" --fs
 startup "full screen, 320x240" "240 Line Fullscreen" "$clips/start-320.avi" --fs
+cover_time "$clips/start-320.avi"
 
 echo "Clip changes..." >&2
 section "Clip change, 4 clips of 2 s in list order (medians over all changes of $change_runs runs each)"
