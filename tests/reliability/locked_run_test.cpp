@@ -1,0 +1,189 @@
+// A protected saver run of the real program under attack, under openbox in Xvfb: the locker,
+// its video child (libmpv) and its password prompt child (the Qt dialogs), killed, grabbed
+// around and started in the ways that used to leave the desktop open.
+
+#include <QDir>
+#include <QProcess>
+#include <QFile>
+#include <QRandomGenerator>
+#include <csignal>
+#include <gtest/gtest.h>
+
+#include "app/saver_harness.h"
+#include "locker/x_attacker.h"
+#include "password/dialog_driver.h"
+#include "store/password_verifier.h"
+#include "support/test_clips.h"
+#include "support/wait.h"
+
+namespace cl::test {
+namespace {
+
+// The processes of the run whose environment names the role, by /proc.
+QList<qint64> ProcessesOfRole(const QByteArray& role) {
+    QList<qint64> found;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number) continue;
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (!environ.open(QIODevice::ReadOnly)) continue;
+        if (environ.readAll().split('\0').contains("CINELUME_ROLE=" + role)) found << pid;
+    }
+    return found;
+}
+
+class LockedRun : public ::testing::Test {
+protected:
+    LockedRun() { MovePointer(40, 40); }
+    ~LockedRun() override {
+        for (const QByteArray role : {"video", "prompt", "message"})
+            for (qint64 pid : ProcessesOfRole(role)) ::kill(static_cast<pid_t>(pid), SIGKILL);
+    }
+
+    void WriteProtectedGroup(const QStringList& clips) {
+        saver.WriteGroup(clips, "Window",
+                         "[PROTECT]\nPW=1\n[PASSWORD]\nPword=" + MakePasswordVerifier(QStringLiteral("secret")) + "\n");
+    }
+    QString Clip() {
+        return saver.Local(MakeClip({.name = "locked_blue.avi", .width = 320, .height = 240, .seconds = 1.0, .color = "blue"}));
+    }
+    // The cover is up, whole and on top, and no other client can take the keyboard.
+    bool Locked() {
+        if (!attacker.CoverWholeAndOnTop()) return false;
+        OtherXClient other;
+        const bool free = other.TryGrabKeyboard();
+        other.Ungrab();
+        return !free;
+    }
+    bool PromptShown() { return !VisibleWindowsNamed(QStringLiteral("^Cinelume$")).isEmpty(); }
+    void AskAndType(const QString& password) {
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                PressKey(QStringLiteral("shift"));
+                return PromptShown();
+            },
+            8000))
+            << saver.Output().toStdString();
+        RunTool(QStringLiteral("xdotool"), {"type", "--delay", "20", password});
+        PressKey(QStringLiteral("Return"));
+    }
+    void ExpectTheRightPasswordEndsTheRun() {
+        AskAndType(QStringLiteral("secret"));
+        ASSERT_TRUE(saver.WaitForExit(10000)) << "the right password did not end the lock";
+        EXPECT_FALSE(saver.Crashed());
+        EXPECT_EQ(saver.ExitCode(), 0) << saver.Output().toStdString();
+        EXPECT_TRUE(WaitUntil([] { return ProcessesOfRole("video").isEmpty() && ProcessesOfRole("prompt").isEmpty(); }))
+            << "a child of the lock outlived it";
+    }
+
+    XAttacker attacker;
+    SaverProcess saver;
+};
+
+TEST_F(LockedRun, KilledOrCrashedChildrenNeverEndTheLock) {
+    const struct {
+        const char* role;
+        int signal;
+        bool whileTyping;
+    } cases[] = {
+        {"video", SIGKILL, false}, {"video", SIGSEGV, false}, {"video", SIGABRT, false},
+        {"prompt", SIGKILL, true}, {"prompt", SIGSEGV, true}, {"prompt", SIGSTOP, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.role) + " signal " + std::to_string(c.signal));
+        WriteProtectedGroup({Clip(), Clip()});
+        saver.Start();
+        ASSERT_TRUE(WaitUntil([&] { return Locked(); }, 10000)) << saver.Output().toStdString();
+        ASSERT_TRUE(saver.WaitForCentre(QColor(0, 0, 255))) << "the video plays in the locker's window";
+        if (QByteArray(c.role) == "prompt") {
+            PressKey(QStringLiteral("shift"));
+            ASSERT_TRUE(WaitUntil([&] { return PromptShown(); }));
+            if (c.whileTyping) RunTool(QStringLiteral("xdotool"), {"type", "--delay", "20", "sec"});
+        } else {
+            // At a random moment of the clip changes.
+            RunEventsFor(QRandomGenerator::global()->bounded(100, 1500));
+        }
+        const QList<qint64> victims = ProcessesOfRole(c.role);
+        ASSERT_FALSE(victims.isEmpty()) << "no " << c.role << " process";
+        for (qint64 pid : victims) ::kill(static_cast<pid_t>(pid), c.signal);
+        RunEventsFor(300);  // a lock that wrongly ends with its child has done so by now
+        ASSERT_TRUE(saver.Running()) << saver.Output().toStdString();
+        EXPECT_TRUE(WaitUntil([&] { return Locked(); })) << "the cover or the grab went with the child";
+        if (c.signal == SIGSTOP) {
+            // A hung prompt keeps the lock too; its own end comes from the locker's watchdog.
+            for (qint64 pid : victims) ::kill(static_cast<pid_t>(pid), SIGKILL);
+            EXPECT_TRUE(WaitUntil([&] { return !PromptShown(); }));
+        }
+        ExpectTheRightPasswordEndsTheRun();
+    }
+}
+
+TEST_F(LockedRun, APlaylistGoneBeforeTheStartLocksFirstAndTellsAfterThePassword) {
+    WriteProtectedGroup({Clip()});
+    QFile::remove(saver.dir.FilePath(QStringLiteral("default.dat")));  // the stick was pulled
+    saver.Start();
+    ASSERT_TRUE(WaitUntil([&] { return Locked(); }, 10000)) << saver.Output().toStdString();
+    RunEventsFor(500);  // a stop message shown over an open desktop would be up by now
+    EXPECT_TRUE(VisibleWindowsNamed(QStringLiteral("^Cinelume Screen Saver$")).isEmpty());
+    EXPECT_TRUE(Locked());
+    AskAndType(QStringLiteral("secret"));
+    QStringList boxes;
+    ASSERT_TRUE(WaitUntil([&] { return !(boxes = VisibleWindowsNamed(QStringLiteral("^Cinelume Screen Saver$"))).isEmpty(); }))
+        << "the stop message after the password: " << saver.Output().toStdString();
+    EXPECT_FALSE(attacker.CoverWholeAndOnTop()) << "the lock has ended before the message";
+    RunTool(QStringLiteral("xdotool"), {"windowfocus", "--sync", boxes.first()});
+    PressKey(QStringLiteral("Return"));
+    ASSERT_TRUE(saver.WaitForExit(10000));
+    EXPECT_EQ(saver.ExitCode(), 0) << saver.Output().toStdString();
+}
+
+TEST_F(LockedRun, AKeyboardHeldByAnotherClientRefusesTheLockAndShowsNoPrompt) {
+    WriteProtectedGroup({Clip()});
+    OtherXClient menu;  // a popup menu left open holds the keyboard
+    ASSERT_TRUE(menu.TryGrabKeyboard());
+    saver.Start();
+    bool promptSeen = false;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            promptSeen = promptSeen || PromptShown();
+            return !saver.Running();
+        },
+        15000));
+    EXPECT_EQ(saver.ExitCode(), 1);
+    EXPECT_TRUE(saver.Output().contains("cannot lock the screen")) << saver.Output().toStdString();
+    EXPECT_FALSE(promptSeen);
+    EXPECT_TRUE(ProcessesOfRole("video").isEmpty()) << "nothing starts without the grab";
+}
+
+TEST_F(LockedRun, OtherClientsWindowsDoNotStayAboveTheLock) {
+    WriteProtectedGroup({Clip()});
+    saver.Start();
+    ASSERT_TRUE(WaitUntil([&] { return Locked(); }, 10000)) << saver.Output().toStdString();
+    for (XAttacker::Kind kind : {XAttacker::Kind::OverrideRedirect, XAttacker::Kind::StaysAbove,
+                                 XAttacker::Kind::FullScreen, XAttacker::Kind::Managed}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        const unsigned long window = attacker.MapWindow(kind, QRect(100, 100, 300, 200), qRgb(0, 255, 0));
+        EXPECT_TRUE(WaitUntil([&] { return attacker.CoverWholeAndOnTop(); })) << "a window stays above the cover";
+        attacker.Destroy(window);
+    }
+    ExpectTheRightPasswordEndsTheRun();
+}
+
+TEST_F(LockedRun, ASaverStartedWhileTheSetupWindowIsOpenLocks) {
+    WriteProtectedGroup({Clip()});
+    QProcess setup;  // the setup window of the same module
+    setup.start(saver.dir.FilePath(QStringLiteral("cinelume")), {QStringLiteral("/c")});
+    ASSERT_TRUE(WaitUntil([] { return !VisibleWindowsNamed(QStringLiteral("^Cinelume$")).isEmpty(); }, 10000))
+        << "no setup window";
+    saver.Start();
+    EXPECT_TRUE(WaitUntil([&] { return Locked(); }, 10000)) << "the saver did not lock: " << saver.Output().toStdString();
+    ::kill(static_cast<pid_t>(saver.Pid()), SIGTERM);
+    EXPECT_TRUE(saver.WaitForExit(5000));
+    EXPECT_EQ(saver.ExitCode(), 0);
+    setup.kill();
+    setup.waitForFinished(5000);
+}
+
+}  // namespace
+}  // namespace cl::test
