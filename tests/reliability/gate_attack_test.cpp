@@ -3,19 +3,16 @@
 // another client, the saver keeps running, stays above every other window, hides the pointer
 // again once its dialogs are gone, and ends only when the password is typed.
 #include <QFile>
-#include <QGuiApplication>
 #include <QPainter>
-#include <QProcess>
-#include <QScreen>
 #include <QWidget>
 #include <gtest/gtest.h>
-#include <memory>
 
-#include "app/saver_harness.h"
-#include "reliability/x_probe.h"
 #include "store/password_verifier.h"
+#include "support/child_process.h"
 #include "support/test_clips.h"
 #include "support/wait.h"
+#include "support/x_client.h"
+#include "support/x_tools.h"
 
 namespace cl::test {
 namespace {
@@ -61,9 +58,9 @@ protected:
         if (clips.isEmpty()) clips = {Clip("gate_blue.avi", "blue"), Clip("gate_red.avi", "red")};
         saver.WriteGroup(clips, display,
                          "[PROTECT]\nPW=1\n[PASSWORD]\nPword=" + MakePasswordVerifier(QStringLiteral("secret")) + "\n");
-        saver.Start();
+        ASSERT_TRUE(saver.Start());
         ASSERT_TRUE(WaitUntil([&] { return !SaverWindows().isEmpty() && SaverCoversVictim(); }, 15000))
-            << saver.Output().toStdString();
+            << saver.Log();
         ASSERT_TRUE(WaitUntil([&] { return x.PointerHidden(); })) << "the pointer shows over the saver";
     }
 
@@ -86,7 +83,7 @@ protected:
     // The victim's part of the screen shows the saver (its black, or a full-screen clip), not
     // the victim's green.
     bool SaverCoversVictim() {
-        const QImage screen = GrabScreen();
+        const QImage screen = Screenshot();
         return !screen.isNull() && !Near(screen.pixel(kVictim.center()), kGreen, 40);
     }
 
@@ -97,7 +94,7 @@ protected:
 
     // The saver goes on as before: running, above everything, pointer hidden, no dialog.
     void ExpectGuarded(const char* after) {
-        ASSERT_TRUE(saver.Running()) << "the saver ended after " << after << ": " << saver.Output().toStdString();
+        ASSERT_TRUE(saver.Running()) << "the saver ended after " << after << ": " << saver.Log();
         EXPECT_TRUE(WaitUntil([&] { return !DialogShown(); })) << "a dialog stays open after " << after;
         EXPECT_TRUE(WaitUntil([&] { return SaverCoversVictim(); })) << "another window shows after " << after;
         EXPECT_TRUE(WaitUntil([&] { return x.PointerHidden(); })) << "the pointer shows after " << after;
@@ -109,17 +106,17 @@ protected:
     void ExpectPasswordEndsTheSaver() {
         if (!DialogShown()) OpenDialog();
         ASSERT_TRUE(WaitUntil([&] { return DialogShown(); }));
-        RunTool(QStringLiteral("xdotool"), {"type", "--delay", "20", "secret"});
+        TypeText(QStringLiteral("secret"));
         PressKey(QStringLiteral("Return"));
         ASSERT_TRUE(saver.WaitForExit(10000)) << "the right password did not end the saver";
         EXPECT_FALSE(saver.Crashed());
-        EXPECT_EQ(saver.ExitCode(), 0) << saver.Output().toStdString();
+        EXPECT_EQ(saver.ExitCode(), 0) << saver.Log();
     }
 
     XClient x;
     VictimWindow victim;
     QString victimId;
-    SaverProcess saver;
+    ModuleProcess saver;
 };
 
 TEST_F(GateAttack, WindowManagerKeysNeitherEndNorUncoverTheSaver) {
@@ -181,14 +178,14 @@ TEST_F(GateAttack, ClosingThePasswordDialogOrTheSaverThroughTheWindowManagerBrin
 TEST_F(GateAttack, WrongPasswordsAndKeysAfterTheNoticeBringTheSaverBack) {
     ASSERT_NO_FATAL_FAILURE(StartSaver());
     ASSERT_NO_FATAL_FAILURE(OpenDialog());
-    RunTool(QStringLiteral("xdotool"), {"type", "--delay", "20", "secreT!"});
+    TypeText(QStringLiteral("secreT!"));
     PressKey(QStringLiteral("Return"));  // wrong: the notice
     RunEventsFor(500);
     ASSERT_TRUE(saver.Running());
     EXPECT_TRUE(DialogShown()) << "no incorrect-password notice";
     PressKey(QStringLiteral("Return"));
     // Keys typed on after the notice has gone ask again and are refused again.
-    RunTool(QStringLiteral("xdotool"), {"type", "--delay", "20", "abc"});
+    TypeText(QStringLiteral("abc"));
     PressKey(QStringLiteral("Return"));
     RunEventsFor(500);
     for (int i = 0; i < 4 && DialogShown(); ++i) {
@@ -204,9 +201,9 @@ TEST_F(GateAttack, EarlyStopsInFullScreenAskForThePasswordWhileClipsGoOnBehindTh
     // and the clips of a second go on changing behind the dialog.
     ASSERT_NO_FATAL_FAILURE(StartSaver({}, "240 Line Fullscreen"));
     PressKey(QStringLiteral("Escape"));
-    ASSERT_TRUE(WaitUntil([&] { return DialogShown(); })) << saver.Output().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return DialogShown(); })) << saver.Log();
     RunEventsFor(2500);
-    ASSERT_TRUE(saver.Running()) << saver.Output().toStdString();
+    ASSERT_TRUE(saver.Running()) << saver.Log();
     EXPECT_TRUE(DialogShown());
     EXPECT_TRUE(SaverCoversVictim());
     PressKey(QStringLiteral("Escape"));
@@ -219,16 +216,16 @@ TEST_F(GateAttack, EarlyStopsInFullScreenAskForThePasswordWhileClipsGoOnBehindTh
 TEST_F(GateAttack, SecondSaverStartedMeanwhileQuitsAndTheFirstStaysGuarded) {
     ASSERT_NO_FATAL_FAILURE(StartSaver());
     ASSERT_NO_FATAL_FAILURE(OpenDialog());
-    QProcess second;
-    second.start(saver.dir.FilePath(QStringLiteral("cinelume")), {QStringLiteral("/s")});
-    ASSERT_TRUE(second.waitForFinished(10000)) << "the second saver did not quit";
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    ChildProcess second;
+    ASSERT_TRUE(second.Start(saver.Module(), {QStringLiteral("/s")}));
+    ASSERT_TRUE(second.WaitForExit(10000)) << "the second saver did not quit";
+    EXPECT_FALSE(second.Crashed());
     EXPECT_TRUE(saver.Running());
     EXPECT_TRUE(DialogShown());
     PressKey(QStringLiteral("Escape"));
     ASSERT_NO_FATAL_FAILURE(ExpectGuarded("a second saver"));
-    second.start(saver.dir.FilePath(QStringLiteral("cinelume")), {QStringLiteral("/c")});
-    ASSERT_TRUE(second.waitForFinished(10000)) << "a setup run beside the saver did not quit";
+    ASSERT_TRUE(second.Start(saver.Module(), {QStringLiteral("/c")}));
+    ASSERT_TRUE(second.WaitForExit(10000)) << "a setup run beside the saver did not quit";
     ASSERT_NO_FATAL_FAILURE(ExpectGuarded("a setup run"));
     ExpectPasswordEndsTheSaver();
 }
@@ -249,13 +246,13 @@ TEST_F(GateAttack, ClipsVanishingMidRunDoNotEndTheSaverWithoutThePassword) {
         PressKey(QStringLiteral("Return"));
         RunEventsFor(500);
     }
-    ASSERT_TRUE(saver.Running()) << "the saver ended without the password: " << saver.Output().toStdString();
+    ASSERT_TRUE(saver.Running()) << "the saver ended without the password: " << saver.Log();
     EXPECT_TRUE(SaverCoversVictim());
     EXPECT_TRUE(VisibleWindowsNamed(QStringLiteral("^Cinelume Screen Saver$")).isEmpty())
         << "the stop message shows before the password";
 
     if (!DialogShown()) OpenDialog();
-    RunTool(QStringLiteral("xdotool"), {"type", "--delay", "20", "secret"});
+    TypeText(QStringLiteral("secret"));
     PressKey(QStringLiteral("Return"));
     QStringList boxes;
     ASSERT_TRUE(WaitUntil([&] { return !(boxes = VisibleWindowsNamed(QStringLiteral("^Cinelume Screen Saver$"))).isEmpty(); }))
@@ -263,7 +260,7 @@ TEST_F(GateAttack, ClipsVanishingMidRunDoNotEndTheSaverWithoutThePassword) {
     RunTool(QStringLiteral("xdotool"), {"windowfocus", "--sync", boxes.first()});
     PressKey(QStringLiteral("Return"));
     ASSERT_TRUE(saver.WaitForExit(10000));
-    EXPECT_EQ(saver.ExitCode(), 0) << saver.Output().toStdString();
+    EXPECT_EQ(saver.ExitCode(), 0) << saver.Log();
 }
 
 }  // namespace
