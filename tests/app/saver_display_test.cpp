@@ -40,7 +40,7 @@ protected:
         EXPECT_EQ(saver.ExitCode(), 0) << saver.Log();
     }
     void ExpectStillRunning(int ms = 1000) {
-        RunEventsFor(ms);
+        RunEventsFor(ms);  // a saver that wrongly takes this as input has ended by now
         EXPECT_TRUE(saver.Running()) << saver.Log();
     }
 

@@ -42,12 +42,9 @@ Sample Measure(qint64 pid) {
 }
 
 // The soak clip the saver holds open, or empty.
-QString OpenClip(qint64 pid) {
-    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
-    for (const QString& fd : fds.entryList(QDir::Files | QDir::System)) {
-        const QString target = QFile::symLinkTarget(fds.filePath(fd));
-        if (target.contains(QLatin1String("/soak-clip-"))) return target;
-    }
+QString OpenClip(const cl::test::ChildProcess& saver) {
+    for (const QString& file : saver.OpenFiles())
+        if (file.contains(QLatin1String("/soak-clip-"))) return file;
     return {};
 }
 
@@ -82,7 +79,7 @@ Result Soak(const QStringList& clips, const QByteArray& display, int changes) {
             saver.Kill();
             return result;
         }
-        const QString now = OpenClip(pid);
+        const QString now = OpenClip(saver);
         if (!now.isEmpty() && now != last) {
             last = now;
             ++result.changes;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -70,6 +71,14 @@ bool ChildProcess::WaitForOutput(const QByteArray& text, int timeoutMs) {
         LetEventsRun();
     }
     return true;
+}
+
+QStringList ChildProcess::OpenFiles() const {
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid_));
+    QStringList files;
+    if (!Running()) return files;
+    for (const QString& fd : fds.entryList(QDir::Files | QDir::System)) files << QFile::symLinkTarget(fds.filePath(fd));
+    return files;
 }
 
 void ChildProcess::Drain() {

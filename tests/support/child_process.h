@@ -39,6 +39,9 @@ public:
     bool Crashed() const { return process_.exitStatus() == QProcess::CrashExit; }
     qint64 Pid() const { return pid_; }
 
+    // The files it holds open now, as /proc names them.
+    QStringList OpenFiles() const;
+
     QByteArray Output();  // its standard output so far
     QByteArray Errors();  // its standard error so far
     std::string Log();    // both, for failure messages
