@@ -50,7 +50,7 @@ bool ChildProcess::Start(const QString& program, const QStringList& arguments, c
     return started;
 }
 
-bool ChildProcess::WaitForExit(int timeoutMs) {
+bool ChildProcess::WaitForExit(int timeoutMs, Events events) {
     // waitForFinished in short slices: it reads the child's output meanwhile, and works
     // without an event loop; the slices between let the test's own windows go on.
     QDeadlineTimer deadline(timeoutMs);
@@ -58,7 +58,7 @@ bool ChildProcess::WaitForExit(int timeoutMs) {
         process_.waitForFinished(static_cast<int>(std::min<qint64>(kSliceMs, deadline.remainingTime())));
         if (!Running()) break;
         if (deadline.hasExpired()) return false;
-        LetEventsRun();
+        if (events == Events::Run) LetEventsRun();
     }
     return true;
 }
@@ -115,7 +115,7 @@ void ChildProcess::Kill() {
 void ChildProcess::End(int timeoutMs) {
     if (!Running()) return;
     process_.terminate();
-    if (!WaitForExit(timeoutMs)) Kill();
+    if (!WaitForExit(timeoutMs, Events::Hold)) Kill();
 }
 
 ModuleProcess::ModuleProcess() : module_(dir.InstallModule()) {}
@@ -137,7 +137,7 @@ ToolRun RunTool(const QString& program, const QStringList& arguments, const QPro
     ChildProcess tool;
     ToolRun run;
     if (!tool.Start(program, arguments, environment)) return run;
-    if (!tool.WaitForExit(timeoutMs)) {
+    if (!tool.WaitForExit(timeoutMs, ChildProcess::Events::Hold)) {
         tool.Kill();
     } else if (!tool.Crashed()) {
         run.exitCode = tool.ExitCode();

@@ -29,7 +29,9 @@ public:
     // Starts program; an empty environment is the test's own. False when it cannot start.
     bool Start(const QString& program, const QStringList& arguments,
                const QProcessEnvironment& environment = {}, const QString& workingDirectory = {});
-    bool WaitForExit(int timeoutMs = 10000);
+    // Hold: the test's own events wait too, as for a tool run in the middle of a step.
+    enum class Events { Run, Hold };
+    bool WaitForExit(int timeoutMs = 10000, Events events = Events::Run);
     // Waits until the child has written text to its standard output (true), or has ended.
     bool WaitForOutput(const QByteArray& text, int timeoutMs = 10000);
 
@@ -84,7 +86,7 @@ struct ToolRun {
     QByteArray errors;
 };
 
-// Runs a program to its end and returns what it wrote.
+// Runs a program to its end and returns what it wrote; the test's own events wait meanwhile.
 ToolRun RunTool(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment = {},
                 int timeoutMs = 20000);
 
