@@ -1,7 +1,8 @@
 #pragma once
 // Programs the tests run as child processes: the built module in a temporary module directory,
-// the installed program, stand-ins and tools. Every wait has a deadline and lets the test's own
-// events run meanwhile; a child still running when its object goes is ended.
+// the installed program, stand-ins and tools. Every wait has a deadline, and unless told
+// otherwise lets the test's own events run meanwhile; a child still running when its object
+// goes is ended.
 
 #include <QByteArray>
 #include <QProcess>
