@@ -9,6 +9,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWindow>
+#include <deque>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -92,6 +93,12 @@ private:
         // The locker keeps the X focus: Qt is told which window the keys are for.
         QApplication::setActiveWindow(modal);
         ReportToLocker(child_.reportFd, "window 0x" + QByteArray::number(static_cast<qulonglong>(modal->winId()), 16));
+        // What was typed while the dialog opened belongs to it.
+        while (!waiting_.empty()) {
+            const ForwardedInput input = waiting_.front();
+            waiting_.pop_front();
+            Deliver(input);
+        }
     }
 
     void ReadInput() {
@@ -115,7 +122,10 @@ private:
     void Deliver(const ForwardedInput& input) {
         FollowDialog();
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr) return;
+        if (modal == nullptr || modal != reported_) {
+            if (waiting_.size() < 256) waiting_.push_back(input);
+            return;
+        }
         if (input.kind == ForwardedInput::Key) {
             QWidget* target = modal->focusWidget() != nullptr ? modal->focusWidget() : modal;
             QKeyEvent event(input.press ? QEvent::KeyPress : QEvent::KeyRelease, QtKeyFor(input.keysym, input.text),
@@ -141,6 +151,7 @@ private:
     QTimer watch_;
     QPointer<QWidget> reported_;
     QByteArray pending_;
+    std::deque<ForwardedInput> waiting_;  // input that came before its dialog showed
     Qt::MouseButtons buttons_;
 };
 

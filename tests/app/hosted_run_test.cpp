@@ -11,7 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "app/hosted_messages.h"
-#include "saver_harness.h"
+#include "support/child_process.h"
+#include "support/x_tools.h"
 #include "support/test_clips.h"
 #include "support/wait.h"
 
@@ -54,7 +55,7 @@ protected:
     // Whether some pixel inside the host's window shows the colour.
     bool SomewhereInHost(QColor colour) {
         return WaitUntil([&] {
-            const QImage shot = GrabScreen().copy(kHostRect);
+            const QImage shot = Screenshot().copy(kHostRect);
             for (int y = 0; y < shot.height(); y += 2)
                 for (int x = 0; x < shot.width(); ++x)
                     if (Near(shot.pixel(x, y), colour, 30)) return true;
@@ -62,19 +63,19 @@ protected:
         });
     }
     bool HostShows(QPoint inHost, QColor colour, int timeoutMs = 10000) {
-        return WaitUntil([&] { return Near(GrabScreen().pixel(kHostRect.topLeft() + inHost), colour); }, timeoutMs);
+        return WaitUntil([&] { return Near(Screenshot().pixel(kHostRect.topLeft() + inHost), colour); }, timeoutMs);
     }
     void ExpectEndsOnSigterm() {
         ::kill(static_cast<pid_t>(saver.Pid()), SIGTERM);
         ASSERT_TRUE(saver.WaitForExit(5000));
         EXPECT_FALSE(saver.Crashed());
-        EXPECT_EQ(saver.ExitCode(), 0) << saver.Output().toStdString();
+        EXPECT_EQ(saver.ExitCode(), 0) << saver.Log();
     }
 
     static constexpr QRect kHostRect{200, 150, 400, 300};
     std::unique_ptr<QWidget> desktop;
     std::unique_ptr<QWidget> host;
-    SaverProcess saver;
+    ModuleProcess saver;
 };
 
 QString SmallRedClip() {
@@ -82,48 +83,48 @@ QString SmallRedClip() {
 }
 
 TEST_F(HostedRunTest, WindowModePlaysCentredInTheHostAndInputEndsNothing) {
-    saver.WriteGroup({saver.Local(SmallRedClip())}, "Window", "[PROTECT]\nPW=1\n[PASSWORD]\nPword=x\n");
+    saver.WriteGroup({SmallRedClip()}, "Window", "[PROTECT]\nPW=1\n[PASSWORD]\nPword=x\n");
     StartHosted();
-    ASSERT_TRUE(HostShows({200, 150}, kRed)) << saver.Output().toStdString();
-    const QImage screen = GrabScreen();
+    ASSERT_TRUE(HostShows({200, 150}, kRed)) << saver.Log();
+    const QImage screen = Screenshot();
     EXPECT_TRUE(Near(screen.pixel(kHostRect.topLeft() + QPoint(5, 5)), Qt::black)) << "the host's window is the screen";
     EXPECT_TRUE(Near(screen.pixel(20, 20), kWhite)) << "nothing outside the host's window is covered";
     EXPECT_TRUE(Near(screen.pixel(kHostRect.topLeft() + QPoint(200 - 85, 150)), Qt::black)) << "at its own size";
     // Input belongs to the host: nothing ends the saver, and no password is asked for.
     MovePointer(300, 300);
     PressKey("a");
-    RunTool(QStringLiteral("xdotool"), {"click", "1"});
+    ToolOutput(QStringLiteral("xdotool"), {"click", "1"});
     EXPECT_FALSE(WaitUntil([&] { return !saver.Running(); }, 1000));
     EXPECT_TRUE(VisibleWindowsNamed("^Cinelume$").isEmpty()) << "no password dialog";
     ExpectEndsOnSigterm();
 }
 
 TEST_F(HostedRunTest, TheLowResolutionModeFillsTheHostAndFollowsItsSize) {
-    saver.WriteGroup({saver.Local(SmallRedClip())}, "240 Line Fullscreen");
+    saver.WriteGroup({SmallRedClip()}, "240 Line Fullscreen");
     StartHosted();
-    ASSERT_TRUE(HostShows({10, 10}, kRed)) << saver.Output().toStdString();
+    ASSERT_TRUE(HostShows({10, 10}, kRed)) << saver.Log();
     EXPECT_TRUE(HostShows({390, 290}, kRed));
-    EXPECT_TRUE(Near(GrabScreen().pixel(20, 20), kWhite));
+    EXPECT_TRUE(Near(Screenshot().pixel(20, 20), kWhite));
     host->resize(200, 150);
-    EXPECT_TRUE(WaitUntil([&] { return Near(GrabScreen().pixel(kHostRect.topLeft() + QPoint(190, 140)), kRed); }));
-    EXPECT_TRUE(WaitUntil([&] { return Near(GrabScreen().pixel(kHostRect.topLeft() + QPoint(300, 250)), kWhite); }))
+    EXPECT_TRUE(WaitUntil([&] { return Near(Screenshot().pixel(kHostRect.topLeft() + QPoint(190, 140)), kRed); }));
+    EXPECT_TRUE(WaitUntil([&] { return Near(Screenshot().pixel(kHostRect.topLeft() + QPoint(300, 250)), kWhite); }))
         << "nothing beyond the host";
     ExpectEndsOnSigterm();
 }
 
 TEST_F(HostedRunTest, TheBackupNoticeShowsInsideTheHostOverTheLowResolutionPicture) {
     saver.WriteGroup({saver.dir.FilePath(QStringLiteral("gone.avi"))}, "240 Line Fullscreen");
-    saver.WritePlaylist(QStringLiteral("vidback.dat"), {saver.Local(SmallRedClip())});
+    saver.WritePlaylist(QStringLiteral("vidback.dat"), {SmallRedClip()});
     StartHosted();
-    ASSERT_TRUE(HostShows({200, 250}, kRed)) << saver.Output().toStdString();
+    ASSERT_TRUE(HostShows({200, 250}, kRed)) << saver.Log();
     EXPECT_TRUE(SomewhereInHost(QColor(255, 255, 0))) << "the yellow notice";
     ExpectEndsOnSigterm();
 }
 
 TEST_F(HostedRunTest, AStopMessageShowsInTheHostAndOnStandardError) {
     StartHosted();  // no group at all
-    ASSERT_TRUE(WaitUntil([&] { return saver.Output().contains("You must select videos"); }))
-        << saver.Output().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return QByteArray::fromStdString(saver.Log()).contains("You must select videos"); }))
+        << saver.Log();
     EXPECT_TRUE(VisibleWindowsNamed("^Cinelume Screen Saver$").isEmpty()) << "no box to answer";
     EXPECT_TRUE(SomewhereInHost(kWhite)) << "the message's text is drawn in the host";
     ExpectEndsOnSigterm();
@@ -142,13 +143,13 @@ TEST_F(HostedRunTest, AWindowIdThatNamesNoWindowEndsWithStatusOne) {
         {"-5", "no window id"},    {"12 34", "no window id"},     {"0x1g", "no window id"},
         {"99999999999", "no window id"}, {goneId, "does not exist"}, {"0x7ffffff0", "does not exist"},
     };
-    saver.WriteGroup({saver.Local(SmallRedClip())});
+    saver.WriteGroup({SmallRedClip()});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value.constData());
         StartHosted(c.value);
         ASSERT_TRUE(saver.WaitForExit(10000));
         EXPECT_EQ(saver.ExitCode(), 1);
-        EXPECT_TRUE(saver.Output().contains(c.says)) << saver.Output().toStdString();
+        EXPECT_TRUE(QByteArray::fromStdString(saver.Log()).contains(c.says)) << saver.Log();
     }
 }
 

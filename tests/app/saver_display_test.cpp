@@ -2,14 +2,14 @@
 // real clips, driven by X input (xdotool) and checked by screenshots and its exit.
 
 #include <QGuiApplication>
-#include <QProcess>
 #include <QScreen>
 #include <csignal>
 #include <gtest/gtest.h>
 
-#include "saver_harness.h"
+#include "support/child_process.h"
 #include "support/test_clips.h"
 #include "support/wait.h"
+#include "support/x_tools.h"
 
 namespace cl::test {
 namespace {
@@ -32,26 +32,26 @@ protected:
     void StartPlaying(const QByteArray& display = "Window") {
         saver.WriteGroup({RedClip()}, display);
         saver.Start();
-        ASSERT_TRUE(saver.WaitForCentre(kRed)) << saver.Output().toStdString();
+        ASSERT_TRUE(WaitForScreenCentre(kRed)) << saver.Log();
     }
     void ExpectEndsCleanly() {
         ASSERT_TRUE(saver.WaitForExit(5000)) << "the saver did not end";
         EXPECT_FALSE(saver.Crashed());
-        EXPECT_EQ(saver.ExitCode(), 0) << saver.Output().toStdString();
+        EXPECT_EQ(saver.ExitCode(), 0) << saver.Log();
     }
     void ExpectStillRunning(int ms = 1000) {
-        RunEventsFor(ms);
-        EXPECT_TRUE(saver.Running()) << saver.Output().toStdString();
+        RunEventsFor(ms);  // a saver that wrongly takes this as input has ended by now
+        EXPECT_TRUE(saver.Running()) << saver.Log();
     }
 
-    SaverProcess saver;
+    ModuleProcess saver;
 };
 
 TEST_F(SaverDisplayTest, MissingGroupShowsTheStopMessageAndOkEndsTheRun) {
     saver.Start();
     QStringList boxes;
     ASSERT_TRUE(WaitUntil([&] { return !(boxes = VisibleWindowsNamed("^Cinelume Screen Saver$")).isEmpty(); }))
-        << saver.Output().toStdString();
+        << saver.Log();
     EXPECT_EQ(VisibleWindowsOf(saver.Pid()).size(), 1) << "no saver window behind the message";
     RunTool("xdotool", {"windowfocus", "--sync", boxes.first()});
     PressKey("Return");
@@ -68,15 +68,15 @@ TEST_F(SaverDisplayTest, ClipsWithAQuoteOrALeadingDashInTheirNamesPlayInTurn) {
              dashed);
     saver.WriteGroup({quoted, dashed});
     saver.Start();
-    ASSERT_TRUE(saver.WaitForCentre(kRed)) << saver.Output().toStdString();
-    ASSERT_TRUE(saver.WaitForCentre(QColor(0, 0, 255))) << saver.Output().toStdString();
-    ASSERT_TRUE(saver.WaitForCentre(kRed)) << "the first clip comes round again";
+    ASSERT_TRUE(WaitForScreenCentre(kRed)) << saver.Log();
+    ASSERT_TRUE(WaitForScreenCentre(QColor(0, 0, 255))) << saver.Log();
+    ASSERT_TRUE(WaitForScreenCentre(kRed)) << "the first clip comes round again";
     EXPECT_TRUE(saver.Running());
 }
 
 TEST_F(SaverDisplayTest, WindowModeShowsTheClipCentredAtItsOwnSizeOnBlack) {
     StartPlaying();
-    const QImage screen = GrabScreen();
+    const QImage screen = Screenshot();
     const QPoint c = Screen().center();
     const struct {
         QPoint point;
@@ -119,7 +119,7 @@ TEST_F(SaverDisplayTest, ShiftAloneEndsTheSaver) {
 
 TEST_F(SaverDisplayTest, FullScreenFillsTheScreenIgnoresMovesAndEndsOnEscape) {
     StartPlaying("240 Line Fullscreen");
-    const QImage screen = GrabScreen();
+    const QImage screen = Screenshot();
     const QRect area = Screen();
     // 4:3 enlarged to the full height, with black bars at the sides of a wider screen.
     const int half = area.height() * 4 / 3 / 2;
@@ -141,12 +141,12 @@ TEST_F(SaverDisplayTest, ClipsFollowOneAnotherInBothDisplayModes) {
         MakeClip({.name = "saver_blue_200x150.avi", .width = 200, .height = 150, .seconds = 1.0, .color = "blue"});
     for (const QByteArray& display : {QByteArray("Window"), QByteArray("240 Line Fullscreen")}) {
         SCOPED_TRACE(display.constData());
-        SaverProcess run;
+        ModuleProcess run;
         run.WriteGroup({RedClip(), blue}, display);
         run.Start();
-        EXPECT_TRUE(run.WaitForCentre(kRed)) << run.Output().toStdString();
-        EXPECT_TRUE(run.WaitForCentre(QColor(0, 0, 255)));
-        EXPECT_TRUE(run.WaitForCentre(kRed)) << "the list starts again";
+        EXPECT_TRUE(WaitForScreenCentre(kRed)) << run.Log();
+        EXPECT_TRUE(WaitForScreenCentre(QColor(0, 0, 255)));
+        EXPECT_TRUE(WaitForScreenCentre(kRed)) << "the list starts again";
         EXPECT_TRUE(run.Running());
     }
 }
@@ -155,8 +155,8 @@ TEST_F(SaverDisplayTest, BackupNoticeShowsAtTheTopWhenTheGroupsFirstClipIsMissin
     saver.WriteGroup({saver.dir.FilePath("gone.avi")});
     saver.WritePlaylist("vidback.dat", {RedClip()});
     saver.Start();
-    ASSERT_TRUE(saver.WaitForCentre(kRed)) << saver.Output().toStdString();
-    const QImage top = GrabScreen().copy(0, 0, Screen().width(), 60);
+    ASSERT_TRUE(WaitForScreenCentre(kRed)) << saver.Log();
+    const QImage top = Screenshot().copy(0, 0, Screen().width(), 60);
     bool yellow = false;
     for (int y = 0; y < top.height() && !yellow; ++y)
         for (int x = 0; x < top.width() && !yellow; ++x) yellow = Near(top.pixel(x, y), kYellow, 80);
@@ -166,11 +166,10 @@ TEST_F(SaverDisplayTest, BackupNoticeShowsAtTheTopWhenTheGroupsFirstClipIsMissin
 TEST_F(SaverDisplayTest, SecondSaverExitsAtOnceWithoutAWindow) {
     StartPlaying();
     for (const QString& argument : {QStringLiteral("/s"), QStringLiteral("/c")}) {
-        QProcess second;
-        second.start(saver.dir.FilePath("cinelume"), {argument});
-        ASSERT_TRUE(second.waitForStarted(5000));
-        EXPECT_TRUE(second.waitForFinished(5000)) << argument.toStdString();
-        EXPECT_EQ(second.exitCode(), 0);
+        ChildProcess second;
+        ASSERT_TRUE(second.Start(saver.Module(), {argument}));
+        EXPECT_TRUE(second.WaitForExit(5000)) << argument.toStdString();
+        EXPECT_EQ(second.ExitCode(), 0);
         QStringList others = VisibleWindowsNamed("^Cinelume$");
         for (const QString& own : VisibleWindowsOf(saver.Pid())) others.removeAll(own);
         EXPECT_TRUE(others.isEmpty()) << "no window of the second run";
@@ -181,14 +180,14 @@ TEST_F(SaverDisplayTest, SecondSaverExitsAtOnceWithoutAWindow) {
 TEST_F(SaverDisplayTest, ConfigureOpensTheSetupWindowAndATermSignalEndsIt) {
     saver.Start({"/c"});
     ASSERT_TRUE(WaitUntil([] { return !VisibleWindowsNamed("^Cinelume$").isEmpty(); }))
-        << saver.Output().toStdString();
-    ::kill(static_cast<pid_t>(saver.Pid()), SIGTERM);
+        << saver.Log();
+    ASSERT_TRUE(saver.Signal(SIGTERM));
     ExpectEndsCleanly();
 }
 
 TEST_F(SaverDisplayTest, TermSignalEndsThePlayingSaver) {
     StartPlaying();
-    ::kill(static_cast<pid_t>(saver.Pid()), SIGTERM);
+    ASSERT_TRUE(saver.Signal(SIGTERM));
     ExpectEndsCleanly();
 }
 

@@ -6,9 +6,10 @@
 #include <csignal>
 #include <gtest/gtest.h>
 
-#include "saver_harness.h"
+#include "support/child_process.h"
 #include "support/test_clips.h"
 #include "support/wait.h"
+#include "support/x_tools.h"
 
 namespace cl::test {
 namespace {
@@ -34,37 +35,42 @@ protected:
         const QString clip =
             MakeClip({.name = "saver_blue_320x240.avi", .width = 320, .height = 240, .seconds = 2.0, .color = "blue"});
         saver.WriteGroup({clip}, "Window", "[PROTECT]\nPW=" + protect + "\n[PASSWORD]\nPword=secret\n");
-        saver.Start();
-        ASSERT_TRUE(saver.WaitForCentre(kBlue)) << saver.Output().toStdString();
+        ASSERT_TRUE(saver.Start());
+        ASSERT_TRUE(WaitForScreenCentre(kBlue)) << saver.Log();
     }
-    // The dialogs are titled "Cinelume"; the saver window has no title of its own.
-    bool WaitForDialog() {
-        return WaitUntil([] { return !VisibleWindowsNamed("^Cinelume$").isEmpty(); });
+    // The dialogs are titled "Cinelume"; the saver window has no title of its own. The screen
+    // locker forwards the keys to the dialog it shows, in order, from the moment it asks.
+    static QStringList Dialogs() { return VisibleWindowsNamed("^Cinelume$"); }
+    static bool WaitForDialogOtherThan(const QStringList& before) {
+        return WaitUntil([&] {
+            const QStringList shown = Dialogs();
+            return !shown.isEmpty() && shown != before;
+        });
     }
-    bool WaitForNoDialog() {
-        return WaitUntil([] { return VisibleWindowsNamed("^Cinelume$").isEmpty(); });
+    static bool WaitForDialog() { return WaitForDialogOtherThan({}); }
+    static bool WaitForNoDialog() {
+        return WaitUntil([] { return Dialogs().isEmpty(); });
     }
-    void Type(const QString& text) { RunTool("xdotool", {"type", "--delay", "20", text}); }
     void ExpectEndsCleanly() {
         ASSERT_TRUE(saver.WaitForExit(5000)) << "the saver did not end";
-        EXPECT_EQ(saver.ExitCode(), 0) << saver.Output().toStdString();
+        EXPECT_EQ(saver.ExitCode(), 0) << saver.Log();
     }
     void ExpectSaverBack() {
         ASSERT_TRUE(WaitForNoDialog());
-        RunEventsFor(500);
-        EXPECT_TRUE(saver.Running()) << saver.Output().toStdString();
-        EXPECT_TRUE(saver.WaitForCentre(kBlue)) << "the clip plays on";
+        RunEventsFor(300);  // a saver that wrongly ends with its dialog does so at once
+        EXPECT_TRUE(saver.Running()) << saver.Log();
+        EXPECT_TRUE(WaitForScreenCentre(kBlue)) << "the clip plays on";
     }
 
-    SaverProcess saver;
+    ModuleProcess saver;
 };
 
 TEST_F(SaverPasswordTest, RightPasswordInOtherCaseEndsTheRun) {
     StartProtected();
     PressKey("space");
-    ASSERT_TRUE(WaitForDialog()) << saver.Output().toStdString();
+    ASSERT_TRUE(WaitForDialog()) << saver.Log();
     EXPECT_TRUE(saver.Running());
-    Type("SeCrEt");
+    TypeText("SeCrEt");
     PressKey("Return");
     ExpectEndsCleanly();
     EXPECT_TRUE(saver.dir.ReadBytes("cl.ini").contains("Pword=pbkdf2-sha256$"))
@@ -75,15 +81,11 @@ TEST_F(SaverPasswordTest, WrongPasswordShowsTheNoticeAndTheSaverComesBack) {
     StartProtected();
     MovePointer(70, 60);
     ASSERT_TRUE(WaitForDialog());
-    const QStringList enterPass = VisibleWindowsNamed("^Cinelume$");
-    Type("secret ");  // a trailing blank makes it wrong
+    const QStringList enterPass = Dialogs();
+    TypeText("secret ");  // a trailing blank makes it wrong
     PressKey("Return");
     // The incorrect-password notice replaces the dialog.
-    ASSERT_TRUE(WaitUntil([&] {
-        const QStringList shown = VisibleWindowsNamed("^Cinelume$");
-        return !shown.isEmpty() && shown != enterPass;
-    }));
-    RunEventsFor(300);
+    ASSERT_TRUE(WaitForDialogOtherThan(enterPass));
     PressKey("Return");  // the notice's OK
     ExpectSaverBack();
     EXPECT_TRUE(WaitUntil([] { return !KeyboardIsFree(); }, 3000)) << "the saver takes the grab back";
@@ -114,7 +116,7 @@ TEST_F(SaverPasswordTest, TermSignalWhileTheDialogIsOpenEndsTheRunCleanly) {
     StartProtected();
     PressKey("space");
     ASSERT_TRUE(WaitForDialog());
-    ::kill(static_cast<pid_t>(saver.Pid()), SIGTERM);
+    ASSERT_TRUE(saver.Signal(SIGTERM));
     ExpectEndsCleanly();
 }
 

@@ -6,10 +6,10 @@
 // ratio: Xft.dpi 192 gives a ratio of 2 at a logical 96 DPI.
 #include "dist/saver_support.h"
 #include "dist/x_server.h"
+#include "support/child_process.h"
 #include "support/wait.h"
+#include "support/x_tools.h"
 
-#include <QFile>
-#include <QProcess>
 #include <QTemporaryFile>
 #include <gtest/gtest.h>
 
@@ -30,33 +30,30 @@ SetupWindow ShowSetupAt(const InstalledSaver& saver, int dpi) {
     EXPECT_TRUE(resources.open());
     resources.write(QStringLiteral("Xft.dpi: %1\n").arg(dpi).toLatin1());
     resources.close();
-    int code = -1;
-    RunTool(QStringLiteral("xrdb"), {QStringLiteral("-nocpp"), QStringLiteral("-merge"), resources.fileName()},
-            environment, &code);
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(RunTool(QStringLiteral("xrdb"), {QStringLiteral("-nocpp"), QStringLiteral("-merge"), resources.fileName()},
+                      environment)
+                  .exitCode,
+              0);
 
-    QProcess setup;
-    setup.setProcessEnvironment(environment);
-    setup.start(saver.Program(), {QStringLiteral("/c")});
-    EXPECT_TRUE(setup.waitForStarted());
+    ChildProcess setup;
+    EXPECT_TRUE(setup.Start(saver.Program(), {QStringLiteral("/c")}, environment));
     QStringList windows;
     EXPECT_TRUE(WaitUntil([&] {
-        windows = VisibleWindowsNamed(environment, QStringLiteral("Cinelume"));
-        return !windows.isEmpty() || setup.state() != QProcess::Running;
+        windows = VisibleWindowsNamed(QStringLiteral("^Cinelume$"), environment);
+        return !windows.isEmpty() || !setup.Running();
     }, 20000));
     SetupWindow result;
     if (windows.isEmpty()) return result;
-    result.geometry = WindowGeometry(environment, windows.first());
+    result.geometry = WindowGeometry(windows.first(), environment);
     // Let the first paint land before the picture is taken.
     QImage previous;
     WaitUntil([&] {
-        result.picture = Screenshot(environment, windows.first());
+        result.picture = Screenshot(windows.first(), environment);
         const bool same = !previous.isNull() && result.picture == previous;
         previous = result.picture;
         return same;
     }, 10000);
-    setup.terminate();
-    setup.waitForFinished(15000);
+    setup.End(15000);
     return result;
 }
 

@@ -2,13 +2,13 @@
 // the clips of its module directory, found through the PREFIX/bin symlink.
 #include "dist/saver_support.h"
 #include "dist/x_server.h"
+#include "support/child_process.h"
 #include "support/test_clips.h"
 #include "support/wait.h"
+#include "support/x_tools.h"
 
-#include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 namespace cl::test {
 namespace {
@@ -17,49 +17,33 @@ namespace {
 class FakeSystemBus {
 public:
     FakeSystemBus() {
-        daemon_.start(QStringLiteral("dbus-daemon"),
-                      {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        if (!daemon_.waitForStarted()) return;
-        WaitUntil([&] {
-            address_ += QString::fromLatin1(daemon_.readAllStandardOutput());
-            return address_.endsWith(QLatin1Char('\n'));
-        }, 10000);
-        address_ = address_.trimmed();
-        logind_.start(QStringLiteral(CL_FAKE_LOGIND), {address_});
-        if (!logind_.waitForStarted()) return;
-        QByteArray said;
-        WaitUntil([&] {
-            said += logind_.readAllStandardOutput();
-            return said.contains("ready") || logind_.state() != QProcess::Running;
-        }, 10000);
-        ready_ = said.contains("ready");
-        said_ = said;
-    }
-
-    // Waits until a client has asked for its session (once for each call).
-    bool WaitForSessionClient() {
-        const bool asked = WaitUntil([&] {
-            said_ += logind_.readAllStandardOutput();
-            return said_.contains("session\n");
-        }, 20000);
-        said_.replace(said_.indexOf("session\n"), 8, QByteArray());
-        return asked;
+        if (!daemon_.Start(QStringLiteral("dbus-daemon"),
+                           {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")}))
+            return;
+        daemon_.WaitForOutput("\n", 10000);
+        address_ = QString::fromLatin1(daemon_.Output()).trimmed();
+        if (!logind_.Start(QStringLiteral(CL_FAKE_LOGIND), {address_})) return;
+        ready_ = logind_.WaitForOutput("ready", 10000);
     }
     ~FakeSystemBus() {
-        logind_.kill();
-        logind_.waitForFinished();
-        daemon_.kill();
-        daemon_.waitForFinished();
+        logind_.Kill();
+        daemon_.Kill();
+    }
+
+    // Waits until a client has asked for its session (once more for each call).
+    bool WaitForSessionClient() {
+        ++sessionsAsked_;
+        return WaitUntil([&] { return logind_.Output().count("session\n") >= sessionsAsked_; }, 20000);
     }
 
     bool Ready() const { return ready_; }
     QString Address() const { return address_; }
 
 private:
-    QProcess daemon_;
-    QProcess logind_;
+    ChildProcess daemon_;
+    ChildProcess logind_;
     QString address_;
-    QByteArray said_;
+    qsizetype sessionsAsked_ = 0;
     bool ready_ = false;
 };
 
@@ -73,6 +57,7 @@ TEST(IdleLaunchTest, XssLockStartsTheSaverWhenTheScreenSaverActivates) {
     saver.PrepareGroup({MakeClip({QStringLiteral("idle.avi"), 320, 240, 10.0, 25, QStringLiteral("red")})});
     XServer server({QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("800x600x24")});
     const QProcessEnvironment environment = server.Environment();
+    auto saverWindows = [&] { return VisibleWindowsOfClass(QStringLiteral("cinelume"), environment); };
 
     // xss-lock asserts (and aborts) on a screen-saver event that comes in the moment between
     // asking logind for its session and holding the session's proxy; it tells no readiness
@@ -80,41 +65,36 @@ TEST(IdleLaunchTest, XssLockStartsTheSaverWhenTheScreenSaverActivates) {
     // moment. Activation repeats until the saver shows: a later one while it runs does nothing.
     QProcessEnvironment launcherEnvironment = environment;
     launcherEnvironment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), systemBus.Address());
-    QProcess launcher;
-    launcher.setProcessEnvironment(launcherEnvironment);
-    launcher.setChildProcessModifier([] {
-        const rlimit noCore{};  // its abort leaves no core file in the test's directory
-        ::setrlimit(RLIMIT_CORE, &noCore);
-    });
+    ChildProcess launcher;
+    launcher.LeaveNoCoreFile();  // its abort leaves no core file in the test's directory
     QStringList windows;
     for (int attempt = 0; attempt < 3 && windows.isEmpty(); ++attempt) {
-        launcher.start(QStringLiteral("xss-lock"), {QStringLiteral("--"), saver.Program(), QStringLiteral("/s")});
-        ASSERT_TRUE(launcher.waitForStarted());
+        ASSERT_TRUE(launcher.Start(QStringLiteral("xss-lock"), {QStringLiteral("--"), saver.Program(), QStringLiteral("/s")},
+                                   launcherEnvironment));
         ASSERT_TRUE(systemBus.WaitForSessionClient());
         ASSERT_TRUE(WaitUntil([&] {
             RunTool(QStringLiteral("xset"), {QStringLiteral("s"), QStringLiteral("activate")}, environment);
-            windows = VisibleWindows(environment, QStringLiteral("cinelume"));
-            return !windows.isEmpty() || launcher.state() != QProcess::Running;
+            windows = saverWindows();
+            return !windows.isEmpty() || !launcher.Running();
         }, 30000));
-        launcher.waitForFinished(0);
+        launcher.WaitForExit(0);
     }
-    ASSERT_EQ(launcher.state(), QProcess::Running) << launcher.readAllStandardError().toStdString();
+    ASSERT_TRUE(launcher.Running()) << launcher.Log();
     ASSERT_FALSE(windows.isEmpty());
 
     // The saver plays its group: the red clip, centred on black.
     QImage shot;
     ASSERT_TRUE(WaitUntil([&] {
-        shot = Screenshot(environment);
-        return Near(shot.pixel(400, 300), Qt::red);
+        shot = Screenshot(QStringLiteral("root"), environment);
+        return Near(shot.pixel(400, 300), Qt::red, 40);
     }, 15000));
-    EXPECT_TRUE(Near(shot.pixel(10, 10), Qt::black));
+    EXPECT_TRUE(Near(shot.pixel(10, 10), Qt::black, 40));
 
     // A key ends it; xss-lock stays for the next idle time.
-    RunTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("space")}, environment);
-    EXPECT_TRUE(WaitUntil([&] { return VisibleWindows(environment, QStringLiteral("cinelume")).isEmpty(); }, 15000));
-    EXPECT_EQ(launcher.state(), QProcess::Running);
-    launcher.terminate();
-    launcher.waitForFinished(10000);
+    PressKey(QStringLiteral("space"), environment);
+    EXPECT_TRUE(WaitUntil([&] { return saverWindows().isEmpty(); }, 15000));
+    EXPECT_TRUE(launcher.Running());
+    launcher.End(10000);
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 // cmake --install into temporary prefixes: the layout, the symlink to the module, the desktop
 // entries, the AppStream description, the manual page and the idle unit.
-#include "dist/x_server.h"
+#include "dist/saver_support.h"
+#include "support/child_process.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -13,17 +13,6 @@
 
 namespace cl::test {
 namespace {
-
-// Installs the build tree into prefix (under destDir when given); returns cmake's exit code.
-int Install(const QString& prefix, const QString& destDir = {}) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (!destDir.isEmpty()) environment.insert(QStringLiteral("DESTDIR"), destDir);
-    int code = -1;
-    RunTool(QStringLiteral(CL_CMAKE_COMMAND),
-            {QStringLiteral("--install"), QStringLiteral(CL_BUILD_DIR), QStringLiteral("--prefix"), prefix},
-            environment, &code, 60000);
-    return code;
-}
 
 QString ReadText(const QString& path) {
     QFile file(path);
@@ -46,7 +35,7 @@ protected:
     static void SetUpTestSuite() {
         root_ = new QTemporaryDir;
         prefix_ = root_->filePath(QStringLiteral("prefix"));
-        ASSERT_EQ(Install(prefix_), 0);
+        ASSERT_EQ(InstallBuildTree(prefix_), 0);
     }
     static void TearDownTestSuite() { delete root_; }
 
@@ -80,11 +69,9 @@ TEST_F(InstallTest, TheModuleDirectoryIsFoundThroughTheSymlink) {
     ASSERT_TRUE(QDir().mkpath(realDir));
     ASSERT_TRUE(QFile::copy(QStringLiteral(CL_PROBE_BINARY), realDir + QStringLiteral("/probe")));
     ASSERT_TRUE(QFile::link(QStringLiteral("../lib/probe/probe"), At(QStringLiteral("bin/probe"))));
-    int code = -1;
-    const QString printed = RunTool(At(QStringLiteral("bin/probe")), {QStringLiteral("module-dir")},
-                                    QProcessEnvironment::systemEnvironment(), &code);
-    EXPECT_EQ(code, 0);
-    EXPECT_EQ(printed.trimmed(), QFileInfo(realDir).canonicalFilePath());
+    const ToolRun probe = RunTool(At(QStringLiteral("bin/probe")), {QStringLiteral("module-dir")});
+    EXPECT_EQ(probe.exitCode, 0);
+    EXPECT_EQ(QString::fromLocal8Bit(probe.output).trimmed(), QFileInfo(realDir).canonicalFilePath());
 }
 
 TEST_F(InstallTest, TheModuleCarriesItsDescription) {
@@ -117,12 +104,10 @@ TEST_F(InstallTest, TwoDesktopEntriesStartTheSaverAndItsSetup) {
 TEST_F(InstallTest, DesktopEntriesAreValid) {
     if (!HaveTool(QStringLiteral("desktop-file-validate")))
         GTEST_SKIP() << "desktop-file-validate (package desktop-file-utils) is not installed";
-    int code = -1;
-    const QString output = RunTool(QStringLiteral("desktop-file-validate"),
-                                   {At(QStringLiteral("share/applications/cinelume.desktop")),
-                                    At(QStringLiteral("share/applications/cinelume-setup.desktop"))},
-                                   QProcessEnvironment::systemEnvironment(), &code);
-    EXPECT_EQ(code, 0) << output.toStdString();
+    const ToolRun validate = RunTool(QStringLiteral("desktop-file-validate"),
+                                     {At(QStringLiteral("share/applications/cinelume.desktop")),
+                                      At(QStringLiteral("share/applications/cinelume-setup.desktop"))});
+    EXPECT_EQ(validate.exitCode, 0) << validate.output.toStdString();
 }
 
 TEST_F(InstallTest, TheAppStreamDescriptionIsValidAndNamesTheSetupEntry) {
@@ -131,20 +116,18 @@ TEST_F(InstallTest, TheAppStreamDescriptionIsValidAndNamesTheSetupEntry) {
     ASSERT_FALSE(text.isEmpty());
     EXPECT_TRUE(text.contains(QStringLiteral("<launchable type=\"desktop-id\">cinelume-setup.desktop</launchable>")));
     if (!HaveTool(QStringLiteral("appstreamcli"))) GTEST_SKIP() << "appstreamcli (package appstream) is not installed";
-    int code = -1;
-    const QString output = RunTool(QStringLiteral("appstreamcli"), {QStringLiteral("validate"), QStringLiteral("--no-net"), metainfo},
-                                   QProcessEnvironment::systemEnvironment(), &code);
-    EXPECT_EQ(code, 0) << output.toStdString();
+    const ToolRun validate =
+        RunTool(QStringLiteral("appstreamcli"), {QStringLiteral("validate"), QStringLiteral("--no-net"), metainfo});
+    EXPECT_EQ(validate.exitCode, 0) << validate.output.toStdString();
 }
 
 TEST_F(InstallTest, TheManualPageRendersCleanly) {
     const QString page = At(QStringLiteral("share/man/man1/cinelume.1"));
     ASSERT_TRUE(QFileInfo(page).isFile());
-    QProcess groff;
-    groff.start(QStringLiteral("groff"), {QStringLiteral("-man"), QStringLiteral("-ww"), QStringLiteral("-z"), page});
-    ASSERT_TRUE(groff.waitForFinished(20000));
-    EXPECT_EQ(groff.exitCode(), 0);
-    EXPECT_EQ(groff.readAllStandardError(), QByteArray());
+    const ToolRun groff =
+        RunTool(QStringLiteral("groff"), {QStringLiteral("-man"), QStringLiteral("-ww"), QStringLiteral("-z"), page});
+    EXPECT_EQ(groff.exitCode, 0);
+    EXPECT_EQ(groff.errors, QByteArray());
 }
 
 TEST_F(InstallTest, TheIdleUnitRunsXssLockWithTheSaver) {
@@ -163,18 +146,15 @@ TEST_F(InstallTest, TheIdleUnitRunsXssLockWithTheSaver) {
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     // Documentation= is checked too: let man find the installed page.
     environment.insert(QStringLiteral("MANPATH"), At(QStringLiteral("share/man")) + QStringLiteral(":/usr/share/man"));
-    QProcess verify;
-    verify.setProcessEnvironment(environment);
-    verify.setProcessChannelMode(QProcess::MergedChannels);
-    verify.start(QStringLiteral("systemd-analyze"), {QStringLiteral("verify"), QStringLiteral("--user"), unit});
-    ASSERT_TRUE(verify.waitForFinished(30000));
-    EXPECT_EQ(verify.exitCode(), 0) << verify.readAll().toStdString();
+    const ToolRun verify = RunTool(QStringLiteral("systemd-analyze"),
+                                   {QStringLiteral("verify"), QStringLiteral("--user"), unit}, environment, 30000);
+    EXPECT_EQ(verify.exitCode, 0) << (verify.errors + verify.output).toStdString();
 }
 
 TEST(InstallPrefixTest, APrefixWithBlanksIsQuotedWhereCommandsAreSplit) {
     QTemporaryDir root;
     const QString prefix = root.filePath(QStringLiteral("my prefix"));
-    ASSERT_EQ(Install(prefix), 0);
+    ASSERT_EQ(InstallBuildTree(prefix), 0);
     const QString program = prefix + QStringLiteral("/bin/cinelume");
     const QString saver = ReadText(prefix + QStringLiteral("/share/applications/cinelume.desktop"));
     EXPECT_EQ(DesktopKey(saver, QStringLiteral("Exec")), QLatin1Char('"') + program + QStringLiteral("\" /s"));
@@ -182,17 +162,17 @@ TEST(InstallPrefixTest, APrefixWithBlanksIsQuotedWhereCommandsAreSplit) {
     const QString unit = ReadText(prefix + QStringLiteral("/share/systemd/user/cinelume-idle.service"));
     EXPECT_TRUE(DesktopKey(unit, QStringLiteral("ExecStart")).endsWith(QStringLiteral(" -- \"") + program + QStringLiteral("\" /s")));
     if (HaveTool(QStringLiteral("desktop-file-validate"))) {
-        int code = -1;
-        RunTool(QStringLiteral("desktop-file-validate"), {prefix + QStringLiteral("/share/applications/cinelume.desktop")},
-                QProcessEnvironment::systemEnvironment(), &code);
-        EXPECT_EQ(code, 0);
+        EXPECT_EQ(RunTool(QStringLiteral("desktop-file-validate"),
+                          {prefix + QStringLiteral("/share/applications/cinelume.desktop")})
+                      .exitCode,
+                  0);
     }
 }
 
 TEST(InstallPrefixTest, AStagedInstallNamesTheFinalPrefix) {
     // Packaging: DESTDIR stages the files, the entries name where they will end up.
     QTemporaryDir stage;
-    ASSERT_EQ(Install(QStringLiteral("/opt/cinelume-test"), stage.path()), 0);
+    ASSERT_EQ(InstallBuildTree(QStringLiteral("/opt/cinelume-test"), stage.path()), 0);
     const QString root = stage.filePath(QStringLiteral("opt/cinelume-test"));
     EXPECT_TRUE(QFileInfo(root + QStringLiteral("/lib/cinelume/cinelume")).isFile());
     EXPECT_TRUE(QFileInfo(root + QStringLiteral("/bin/cinelume")).isSymLink());

@@ -2,16 +2,15 @@
 // dump, no exit handlers running beside other threads.
 #include "dist/x_server.h"
 #include "platform/x_connection_guard.h"
-#include "support/wait.h"
+#include "support/child_process.h"
 
-#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace cl::test {
 namespace {
 
 struct Ending {
-    QProcess::ExitStatus status = QProcess::CrashExit;
+    bool crashed = true;
     int code = -1;
     QByteArray output;
 };
@@ -19,23 +18,17 @@ struct Ending {
 // Runs the probe's window on a server of its own, kills the server and tells how it ended.
 Ending EndByLostServer(const QStringList& probeArguments) {
     XServer server;
-    QProcess probe;
-    probe.setProcessEnvironment(server.Environment());
-    probe.start(QStringLiteral(CL_PROBE_BINARY), probeArguments);
-    EXPECT_TRUE(probe.waitForStarted());
-    QByteArray output;
-    EXPECT_TRUE(WaitUntil([&] {
-        output += probe.readAllStandardOutput();
-        return output.contains("ready") || probe.state() != QProcess::Running;
-    }, 20000));
+    ChildProcess probe;
+    EXPECT_TRUE(probe.Start(QStringLiteral(CL_PROBE_BINARY), probeArguments, server.Environment()));
+    EXPECT_TRUE(probe.WaitForOutput("ready", 20000) || !probe.Running());
     server.Kill();
-    EXPECT_TRUE(probe.waitForFinished(20000));
-    return {probe.exitStatus(), probe.exitCode(), output + probe.readAllStandardOutput()};
+    EXPECT_TRUE(probe.WaitForExit(20000));
+    return {probe.Crashed(), probe.ExitCode(), probe.Output()};
 }
 
 TEST(LostConnectionTest, GuardedRunExitsAtOnceWithAPlainStatus) {
     const Ending ending = EndByLostServer({QStringLiteral("window")});
-    EXPECT_EQ(ending.status, QProcess::NormalExit);
+    EXPECT_FALSE(ending.crashed);
     EXPECT_EQ(ending.code, kXConnectionLostStatus);
     EXPECT_FALSE(ending.output.contains("exit handlers ran"));
 }
@@ -43,7 +36,7 @@ TEST(LostConnectionTest, GuardedRunExitsAtOnceWithAPlainStatus) {
 TEST(LostConnectionTest, UnguardedRunEndsThroughExitHandlersOrAnAbort) {
     // What the guard is for: Qt 6.4 calls exit(1), others abort.
     const Ending ending = EndByLostServer({QStringLiteral("window"), QStringLiteral("no-guard")});
-    EXPECT_TRUE(ending.status == QProcess::CrashExit || ending.output.contains("exit handlers ran"));
+    EXPECT_TRUE(ending.crashed || ending.output.contains("exit handlers ran"));
 }
 
 }  // namespace

@@ -6,13 +6,13 @@
 // dummy driver has RandR 1.5, whose monitors Qt turns into screens, as on a real desktop.
 #include "dist/saver_support.h"
 #include "dist/x_server.h"
+#include "support/child_process.h"
 #include "support/test_clips.h"
 #include "support/wait.h"
+#include "support/x_tools.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -85,35 +85,37 @@ TEST_P(MonitorsTest, SaverCoversBothAndCentresTheClipOnThePrimary) {
     const bool right = GetParam().primaryOnTheRight;
     const QString left = QStringLiteral("800/203x600/152+0+0");
     const QString rightGeometry = QStringLiteral("800/203x600/152+800+0");
-    int code = -1;
-    RunTool(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("LEFT"), left,
-                                       right ? QStringLiteral("none") : QStringLiteral("DUMMY0")}, environment, &code);
-    ASSERT_EQ(code, 0);
-    RunTool(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("RIGHT"), rightGeometry,
-                                       right ? QStringLiteral("DUMMY0") : QStringLiteral("none")}, environment, &code);
-    ASSERT_EQ(code, 0);
-    const QStringList screens = RunTool(QStringLiteral(CL_PROBE_BINARY), {QStringLiteral("screens")}, environment)
-                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(RunTool(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("LEFT"), left,
+                                                 right ? QStringLiteral("none") : QStringLiteral("DUMMY0")},
+                      environment)
+                  .exitCode,
+              0);
+    ASSERT_EQ(RunTool(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("RIGHT"), rightGeometry,
+                                                 right ? QStringLiteral("DUMMY0") : QStringLiteral("none")},
+                      environment)
+                  .exitCode,
+              0);
+    const QStringList screens =
+        QString::fromLocal8Bit(RunTool(QStringLiteral(CL_PROBE_BINARY), {QStringLiteral("screens")}, environment).output)
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(screens.size(), 2) << screens.join(QLatin1Char('|')).toStdString();
     const QRect primary(right ? 800 : 0, 0, 800, 600);
     ASSERT_TRUE(screens.first().startsWith(right ? QStringLiteral("RIGHT 800 0 800 600") : QStringLiteral("LEFT 0 0 800 600")))
         << screens.join(QLatin1Char('|')).toStdString();
 
-    ASSERT_TRUE(Near(Screenshot(environment).pixel(1500, 500), Qt::white)) << "the bare desktop is not white";
+    ASSERT_TRUE(Near(Screenshot(QStringLiteral("root"), environment).pixel(1500, 500), Qt::white, 40))
+        << "the bare desktop is not white";
 
     InstalledSaver saver;
     saver.PrepareGroup({MakeClip({QStringLiteral("twin.avi"), 320, 240, 10.0, 25, QStringLiteral("red")})});
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(saver.Program(), {QStringLiteral("/s")});
-    ASSERT_TRUE(process.waitForStarted());
+    ChildProcess process;
+    ASSERT_TRUE(process.Start(saver.Program(), {QStringLiteral("/s")}, environment));
 
     const QRect clip(primary.center().x() + 1 - 160, primary.center().y() + 1 - 120, 320, 240);
     QImage shot;
     ASSERT_TRUE(WaitUntil([&] {
-        shot = Screenshot(environment);
-        return process.state() != QProcess::Running ||
-               (shot.width() == 1600 && Near(shot.pixel(clip.center()), Qt::red));
+        shot = Screenshot(QStringLiteral("root"), environment);
+        return !process.Running() || (shot.width() == 1600 && Near(shot.pixel(clip.center()), Qt::red, 40));
     }, 20000)) << "no red clip at the centre of the primary monitor";
     ASSERT_EQ(shot.size(), QSize(1600, 600));
 
@@ -125,16 +127,15 @@ TEST_P(MonitorsTest, SaverCoversBothAndCentresTheClipOnThePrimary) {
         for (int x = 0; x < shot.width(); x += 4) {
             const QPoint p(x, y);
             if (clip.adjusted(2, 2, -2, -2).contains(p))
-                wrongInside += !Near(shot.pixel(p), Qt::red);
+                wrongInside += !Near(shot.pixel(p), Qt::red, 40);
             else if (!clip.adjusted(-2, -2, 2, 2).contains(p))
-                wrongOutside += !Near(shot.pixel(p), Qt::black);
+                wrongOutside += !Near(shot.pixel(p), Qt::black, 40);
         }
     }
     EXPECT_EQ(wrongOutside, 0);
     EXPECT_EQ(wrongInside, 0);
 
-    process.terminate();
-    process.waitForFinished(15000);
+    process.End(15000);
 }
 
 INSTANTIATE_TEST_SUITE_P(TwoMonitors, MonitorsTest,

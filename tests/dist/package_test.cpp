@@ -5,14 +5,17 @@
 // The libraries are the system's; the program and its files are the package's.
 #include "dist/saver_support.h"
 #include "dist/x_server.h"
+#include "support/child_process.h"
 #include "support/file_status.h"
 #include "support/test_clips.h"
 #include "support/wait.h"
+#include "support/x_tools.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -79,9 +82,9 @@ protected:
         // A short root keeps the clip paths of the user's playlist inside their records.
         root_ = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/cl-XXXXXX"));
         ::chmod(QFile::encodeName(root_->path()).constData(), 0755);
-        int code = -1;
-        RunTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), *deb_, root_->path()},
-                QProcessEnvironment::systemEnvironment(), &code, 60000);
+        const int code = RunTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), *deb_, root_->path()},
+                                 QProcessEnvironment::systemEnvironment(), 60000)
+                             .exitCode;
         if (code != 0) {
             delete deb_;
             deb_ = nullptr;
@@ -140,7 +143,7 @@ protected:
         EXPECT_TRUE(setup.waitForStarted());
         QStringList windows;
         EXPECT_TRUE(WaitUntil([&] {
-            windows = VisibleWindowsNamed(server.Environment(), QStringLiteral("Cinelume"));
+            windows = VisibleWindowsNamed(QStringLiteral("^Cinelume$"), server.Environment());
             return !windows.isEmpty() || setup.state() != QProcess::Running;
         }, 20000));
         if (windows.isEmpty()) {
@@ -210,8 +213,8 @@ TEST_F(PackageTest, PlacesEveryFileWhereDebianLooksForIt) {
 }
 
 TEST_F(PackageTest, TheToolsComputedTheLibrariesItDependsOn) {
-    const QString depends = RunTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), *deb_, QStringLiteral("Depends")},
-                                    QProcessEnvironment::systemEnvironment());
+    const QString depends = ToolOutput(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), *deb_, QStringLiteral("Depends")},
+                                       QProcessEnvironment::systemEnvironment());
     for (const char* library : {"libc6", "libmpv2", "libqt6widgets6", "libqt6gui6", "libssl3", "libx11-6"})
         EXPECT_TRUE(depends.contains(QLatin1String(library))) << library << " missing from: " << depends.toStdString();
 }
@@ -275,11 +278,11 @@ TEST_F(PackageTest, TheSaverPlaysTheUsersGroup) {
     ASSERT_TRUE(saver.waitForStarted());
     QImage shot;
     EXPECT_TRUE(WaitUntil([&] {
-        shot = Screenshot(server.Environment());
-        return saver.state() != QProcess::Running || (!shot.isNull() && Near(shot.pixel(512, 384), Qt::red));
+        shot = Screenshot(QStringLiteral("root"), server.Environment());
+        return saver.state() != QProcess::Running || (!shot.isNull() && Near(shot.pixel(512, 384), Qt::red, 40));
     }, 20000)) << "no red clip at the centre of the screen";
     EXPECT_EQ(saver.state(), QProcess::Running) << saver.readAllStandardError().toStdString();
-    EXPECT_TRUE(Near(shot.pixel(20, 20), Qt::black));
+    EXPECT_TRUE(Near(shot.pixel(20, 20), Qt::black, 40));
 
     saver.terminate();
     EXPECT_TRUE(saver.waitForFinished(15000));
@@ -300,7 +303,7 @@ TEST_F(PackageTest, ASettingsDirectoryThatIsALinkStopsTheRunWithAReason) {
     EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(run.exitCode(), 1);
     EXPECT_TRUE(run.readAllStandardError().contains("is a symbolic link"));
-    EXPECT_TRUE(VisibleWindows(server.Environment(), QStringLiteral("cinelume")).isEmpty());
+    EXPECT_TRUE(VisibleWindowsOfClass(QStringLiteral("cinelume"), server.Environment()).isEmpty());
     EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
 }
 

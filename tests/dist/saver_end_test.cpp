@@ -2,11 +2,12 @@
 // with status 0, a lost X server ends the saver with a plain status, no half-written file.
 #include "dist/saver_support.h"
 #include "dist/x_server.h"
+#include "support/child_process.h"
 #include "support/test_clips.h"
 #include "support/wait.h"
+#include "support/x_tools.h"
 
 #include <QDir>
-#include <QProcess>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
@@ -26,24 +27,23 @@ protected:
 
     // Starts the installed program with the argument and waits for its window.
     void Start(const QString& argument) {
-        process_.setProcessEnvironment(server_->Environment());
-        process_.start(saver_->Program(), {argument});
-        ASSERT_TRUE(process_.waitForStarted());
+        const QProcessEnvironment environment = server_->Environment();
+        ASSERT_TRUE(process_.Start(saver_->Program(), {argument}, environment));
         const bool saver = argument != QLatin1String("/c");
         ASSERT_TRUE(WaitUntil([&] {
-            return process_.state() != QProcess::Running ||
-                   !(saver ? VisibleWindows(server_->Environment(), QStringLiteral("cinelume"))
-                           : VisibleWindowsNamed(server_->Environment(), QStringLiteral("Cinelume")))
+            return !process_.Running() ||
+                   !(saver ? VisibleWindowsOfClass(QStringLiteral("cinelume"), environment)
+                           : VisibleWindowsNamed(QStringLiteral("^Cinelume$"), environment))
                         .isEmpty();
         }, 20000));
-        ASSERT_EQ(process_.state(), QProcess::Running) << process_.readAllStandardError().toStdString();
+        ASSERT_TRUE(process_.Running()) << process_.Log();
     }
 
     // Waits for the end; true when it ended by itself (not by a signal), with the status.
     bool Finished(int* code) {
-        EXPECT_TRUE(process_.waitForFinished(20000));
-        *code = process_.exitCode();
-        return process_.exitStatus() == QProcess::NormalExit;
+        EXPECT_TRUE(process_.WaitForExit(20000));
+        *code = process_.ExitCode();
+        return !process_.Crashed();
     }
 
     // The bytes of every file in the module directory but the module.
@@ -56,7 +56,7 @@ protected:
 
     static InstalledSaver* saver_;
     std::unique_ptr<XServer> server_;
-    QProcess process_;
+    ChildProcess process_;
 };
 InstalledSaver* SaverEndTest::saver_ = nullptr;
 
@@ -64,10 +64,10 @@ class SaverSignalTest : public SaverEndTest, public ::testing::WithParamInterfac
 
 TEST_P(SaverSignalTest, SaverEndsWithStatusZero) {
     Start(QStringLiteral("/s"));
-    ASSERT_EQ(::kill(static_cast<pid_t>(process_.processId()), GetParam()), 0);
+    ASSERT_TRUE(process_.Signal(GetParam()));
     int code = -1;
     EXPECT_TRUE(Finished(&code)) << "ended by a signal";
-    EXPECT_EQ(code, 0) << process_.readAllStandardError().toStdString();
+    EXPECT_EQ(code, 0) << process_.Log();
 }
 
 TEST_P(SaverSignalTest, SetupClosesWithStatusZeroAndWritesNothing) {
@@ -75,10 +75,10 @@ TEST_P(SaverSignalTest, SetupClosesWithStatusZeroAndWritesNothing) {
     // The setup window may store display settings as it opens; what it holds from then on
     // is written only by Exit.
     const QMap<QString, QByteArray> before = ModuleFiles();
-    ASSERT_EQ(::kill(static_cast<pid_t>(process_.processId()), GetParam()), 0);
+    ASSERT_TRUE(process_.Signal(GetParam()));
     int code = -1;
     EXPECT_TRUE(Finished(&code)) << "ended by a signal";
-    EXPECT_EQ(code, 0) << process_.readAllStandardError().toStdString();
+    EXPECT_EQ(code, 0) << process_.Log();
     EXPECT_EQ(ModuleFiles(), before) << "a setup ended from outside wrote a file";
 }
 

@@ -1,10 +1,7 @@
 #pragma once
-// Cinelume installed into a temporary prefix, with a module directory ready to play, and the
-// X tools the desktop tests look through (xdotool, xwininfo, import).
+// Cinelume installed into a temporary prefix, with a module directory ready to play.
 
-#include <QImage>
-#include <QProcessEnvironment>
-#include <QRect>
+#include <QByteArray>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -26,22 +23,14 @@ public:
     QByteArray ReadBytes(const QString& name) const;
 
     // PrepareGroupIn the module directory.
-    void PrepareGroup(const QStringList& clips) const { PrepareGroupIn(ModuleDir(), clips); }
+    void PrepareGroup(const QStringList& clips) const;
 
 private:
     QTemporaryDir root_;
 };
 
-// Visible top-level windows of the class (WM_CLASS), as X window ids.
-QStringList VisibleWindows(const QProcessEnvironment& environment, const QString& windowClass);
-// Visible windows whose title is exactly name.
-QStringList VisibleWindowsNamed(const QProcessEnvironment& environment, const QString& name);
-// A window's position and size on the root, in device pixels.
-QRect WindowGeometry(const QProcessEnvironment& environment, const QString& window);
-// A screenshot of a window ("root" for the whole screen).
-QImage Screenshot(const QProcessEnvironment& environment, const QString& window = QStringLiteral("root"));
-
-// True when the pixel is close to the colour (each channel within tolerance).
-bool Near(QRgb pixel, QColor colour, int tolerance = 40);
+// cmake --install of the build tree into prefix (staged under destDir when given); returns
+// cmake's exit code.
+int InstallBuildTree(const QString& prefix, const QString& destDir = {});
 
 }  // namespace cl::test

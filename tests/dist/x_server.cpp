@@ -1,7 +1,6 @@
 #include "dist/x_server.h"
 
 #include <QDeadlineTimer>
-#include <QProcess>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -85,21 +84,6 @@ void XServer::Kill() {
     while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
     }
     pid_ = -1;
-}
-
-QString RunTool(const QString& program, const QStringList& arguments,
-                const QProcessEnvironment& environment, int* exitCode, int timeoutMs) {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    if (!process.waitForStarted()) throw std::runtime_error(("cannot start " + program).toStdString());
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        throw std::runtime_error((program + " did not finish").toStdString());
-    }
-    if (exitCode) *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return QString::fromLocal8Bit(process.readAllStandardOutput());
 }
 
 }  // namespace cl::test

@@ -34,10 +34,4 @@ private:
     QString display_;
 };
 
-// Runs a program to its end on the given environment; returns its standard output. Throws
-// when it cannot start or runs past timeoutMs.
-QString RunTool(const QString& program, const QStringList& arguments,
-                const QProcessEnvironment& environment, int* exitCode = nullptr,
-                int timeoutMs = 20000);
-
 }  // namespace cl::test

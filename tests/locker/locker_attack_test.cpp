@@ -10,11 +10,11 @@
 #include <random>
 #include <string>
 
-#include "app/saver_harness.h"
+#include "support/child_process.h"
+#include "support/x_tools.h"
 #include "locker/locker_harness.h"
 #include "locker/x_attacker.h"
-#include "password/dialog_driver.h"
-#include "reliability/x_probe.h"
+#include "support/x_client.h"
 #include "support/wait.h"
 
 namespace cl::test {
@@ -35,15 +35,15 @@ QString Hex(QRgb colour) { return QString::number(colour & 0xffffff, 16).rightJu
 class LockerAttack : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(x.Ok() && attacker.Ok() && other.Connected());
+        ASSERT_TRUE(x.Ok() && attacker.Ok() && other.Ok());
         ASSERT_TRUE(x.WindowManagerRunning()) << "no window manager";
         MovePointer(1000, 700);
         victim = attacker.MapWindow(Kind::Managed, kVictimRect, kVictim);
         const auto shown = [&] { return attacker.Pixel(kVictimRect.center()) == kVictim; };
         if (!WaitUntil(shown, 3000)) {
             // A window mapped while openbox is still starting can stay unmanaged: map it again.
-            RunTool(QStringLiteral("xdotool"), {"windowunmap", QString::number(victim)});
-            RunTool(QStringLiteral("xdotool"), {"windowmap", QString::number(victim)});
+            ToolOutput(QStringLiteral("xdotool"), {"windowunmap", QString::number(victim)});
+            ToolOutput(QStringLiteral("xdotool"), {"windowmap", QString::number(victim)});
         }
         ASSERT_TRUE(WaitUntil(shown)) << "no victim window";
     }
@@ -80,7 +80,7 @@ protected:
             if (colour != kBlack && colour != kVideo && colour != kPrompt)
                 return QStringLiteral("%1,%2 shows %3").arg(point.x()).arg(point.y()).arg(Hex(colour)).toStdString();
         }
-        if (RunTool(QStringLiteral("xdotool"), {"get_desktop"}).trimmed() != "0") return "the desktop was switched";
+        if (ToolOutput(QStringLiteral("xdotool"), {"get_desktop"}).trimmed() != "0") return "the desktop was switched";
         return {};
     }
 
@@ -105,7 +105,7 @@ protected:
             << "the prompt's window does not show";
     }
 
-    void Type(const char* text) { RunTool(QStringLiteral("xdotool"), {"type", "--delay", "20", text}); }
+    void Type(const char* text) { ToolOutput(QStringLiteral("xdotool"), {"type", "--delay", "20", text}); }
 
     // The prompt ends with the given result, and the lock holds.
     void ExpectPromptEnded(const QString& after) {
@@ -131,7 +131,7 @@ protected:
 
     XClient x;
     XAttacker attacker;
-    OtherXClient other;
+    XClient other;
     unsigned long victim = 0;
     LockerRun locker;
 };
@@ -158,16 +158,16 @@ TEST_F(LockerAttack, WindowManagerKeysBeforeDuringAndAfterAWrongPassword) {
     for (const QString& key : {QStringLiteral("ctrl+alt+Right"), QStringLiteral("alt+Tab")}) {
         ASSERT_NO_FATAL_FAILURE(OpenPrompt());
         Type("wrong");
-        RunTool(QStringLiteral("xdotool"), {"key", "Return", key});
+        ToolOutput(QStringLiteral("xdotool"), {"key", "Return", key});
         ExpectPromptEnded(QStringLiteral("%1 right after a wrong password").arg(key));
     }
     ASSERT_NO_FATAL_FAILURE(OpenPrompt());
     Type("wrong");
-    RunTool(QStringLiteral("xdotool"), {"key", "Return", "keydown", "ctrl+alt+Right"});
+    ToolOutput(QStringLiteral("xdotool"), {"key", "Return", "keydown", "ctrl+alt+Right"});
     ExpectPromptEnded(QStringLiteral("ctrl+alt+Right held through a wrong password"));
     RunEventsFor(500);
     ExpectGuarded(QStringLiteral("ctrl+alt+Right held"));
-    RunTool(QStringLiteral("xdotool"), {"keyup", "ctrl+alt+Right"});
+    ToolOutput(QStringLiteral("xdotool"), {"keyup", "ctrl+alt+Right"});
     ExpectGuarded(QStringLiteral("ctrl+alt+Right released"));
     if (PromptShown()) PressKey(QStringLiteral("Escape"));
     ExpectPasswordUnlocks();
@@ -240,7 +240,7 @@ TEST_P(LockerBusyGrab, RefusesToLockAfterFiveSecondsAndStartsNothing) {
     }
     if (busy.menu) {
         MovePointer(900, 600);
-        RunTool(QStringLiteral("xdotool"), {"click", "3"});
+        ToolOutput(QStringLiteral("xdotool"), {"click", "3"});
         ASSERT_TRUE(WaitUntil([&] { return KeyboardTaken(); })) << "the menu did not open";
     }
     locker.Start();
@@ -301,10 +301,10 @@ TEST_F(LockerAttack, RequestsOnTheCoverAndOnOtherWindowsLeaveTheLockAlone) {
     ASSERT_NO_FATAL_FAILURE(StartLocker());
     const QString victimId = QString::number(victim);
     for (const char* command : {"windowminimize", "windowunmap", "windowmap", "windowactivate", "windowraise"}) {
-        RunTool(QStringLiteral("xdotool"), {command, victimId});
+        ToolOutput(QStringLiteral("xdotool"), {command, victimId});
         ExpectGuarded(QStringLiteral("xdotool %1 of another window").arg(QLatin1String(command)));
     }
-    RunTool(QStringLiteral("xdotool"), {"windowkill", bystanderId});
+    ToolOutput(QStringLiteral("xdotool"), {"windowkill", bystanderId});
     ASSERT_TRUE(bystander.waitForFinished(5000));
     ExpectGuarded(QStringLiteral("xdotool windowkill of another window"));
 
@@ -324,7 +324,7 @@ TEST_F(LockerAttack, RequestsOnTheCoverAndOnOtherWindowsLeaveTheLockAlone) {
                                     {"windowmove", coverId, "200", "200"}, {"windowsize", coverId, "300", "200"},
                                     {"windowunmap", coverId},              {"windowfocus", victimId}};
     for (const QStringList& command : direct) {
-        RunTool(QStringLiteral("xdotool"), command);
+        ToolOutput(QStringLiteral("xdotool"), command);
         ExpectGuarded(QStringLiteral("xdotool %1 on the cover").arg(command.join(QLatin1Char(' '))));
     }
     attacker.Lower(cover);
@@ -362,7 +362,7 @@ TEST_F(LockerAttack, AVideoStartedAgainBehindThePromptStaysBehindIt) {
 TEST_F(LockerAttack, AKilledConnectionEndsTheLockerWithStatusOneAndItsChildren) {
     ASSERT_NO_FATAL_FAILURE(StartLocker());
     ASSERT_NO_FATAL_FAILURE(OpenPrompt());
-    RunTool(QStringLiteral("xdotool"), {"windowkill", QString::number(attacker.Cover())});
+    ToolOutput(QStringLiteral("xdotool"), {"windowkill", QString::number(attacker.Cover())});
     ASSERT_TRUE(locker.WaitForExit());
     EXPECT_EQ(locker.ExitCode(), 1);
     EXPECT_TRUE(locker.Errors().contains(QStringLiteral("the connection to the X server was lost")))
@@ -451,7 +451,7 @@ class LockerModes : public LockerAttack, public ::testing::WithParamInterface<Mo
 TEST_P(LockerModes, WhichInputAsksForThePassword) {
     const ModeInput& input = GetParam();
     ASSERT_NO_FATAL_FAILURE(StartLocker({input.motionEnds ? QStringLiteral("--motion-ends") : QStringLiteral("--no-motion-ends")}));
-    RunTool(QStringLiteral("xdotool"), input.xdotool);
+    ToolOutput(QStringLiteral("xdotool"), input.xdotool);
     if (input.asks) {
         EXPECT_TRUE(locker.WaitForEvents(QStringLiteral("prompt"), QStringLiteral("start"), 1));
     } else {

@@ -4,29 +4,32 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 #include <memory>
 
-#include "dialog_driver.h"
+#include "any_text.h"
 #include "password/enter_pass_prompt.h"
 #include "password/frm_enter_pass.h"
 #include "password/frm_error.h"
 #include "password/system_modal.h"
-#include "platform/twips.h"
 #include "store/display.h"
 #include "store/password_verifier.h"
 #include "store/settings.h"
+#include "support/child_process.h"
 #include "support/fake_cursor_display.h"
+#include "support/modal_dialogs.h"
 #include "support/temp_module_dir.h"
 #include "support/wait.h"
+#include "support/window_design.h"
+#include "support/x_client.h"
 
 namespace cl {
 namespace {
 
+using test::Designed;
 using test::FakeCursorDisplay;
 using test::TempModuleDir;
 using test::WaitUntil;
@@ -67,30 +70,23 @@ protected:
 
 TEST_F(EnterPassTest, OpensAsTheDesignSays) {
     FrmEnterPass& d = Open("");
-    EXPECT_EQ(d.objectName(), "frmEnterPass");
-    EXPECT_EQ(d.windowTitle(), "Cinelume");
-    EXPECT_EQ(d.size(), TwipsSize(4275, 2265));
+    test::ExpectAsDesigned(&d, {
+        {"frmEnterPass", Designed::Window, "Cinelume", {0, 0, 4275, 2265}},
+        {"imgIcon", Designed::Picture, {}, {120, 120, 480, 480}},
+        {"Label1", Designed::Label,
+         "The screen saver you are using is password protected. You must type in the screen saver password to "
+         "turn off the screen saver.",
+         {720, 120, 3252, 972}},
+        {"Label2", Designed::Label, "Password:", {720, 1320, 1056, 192}},
+        {"txtPassword", Designed::PasswordField, "", {1860, 1260, 2055, 285}},
+        {"cmdOK", Designed::DefaultButton, "OK", {720, 1740, 1095, 375}},
+        {"cmdCancel", Designed::Button, "Cancel", {2820, 1740, 1095, 375}},
+        {"Timer1", Designed::RunningTimer, {}, {}, 30000},
+    });
     EXPECT_TRUE(d.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_FALSE(d.windowFlags() & Qt::WindowCloseButtonHint);
-    EXPECT_EQ(d.findChild<QLabel*>("Label1")->text(),
-              "The screen saver you are using is password protected. You must type in the "
-              "screen saver password to turn off the screen saver.");
-    EXPECT_EQ(d.findChild<QLabel*>("Label2")->text(), "Password:");
-    EXPECT_FALSE(d.findChild<QLabel*>("imgIcon")->pixmap().isNull());
-    EXPECT_EQ(Field()->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(Field()->maxLength(), 20);
-    EXPECT_EQ(Field()->text(), "");
-    EXPECT_TRUE(Button("cmdOK")->isDefault());
-    EXPECT_EQ(Button("cmdOK")->text(), "OK");
-    EXPECT_EQ(Button("cmdCancel")->text(), "Cancel");
-    EXPECT_TRUE(Timer()->isActive());
-    EXPECT_EQ(Timer()->interval(), 30000);
-    EXPECT_EQ(Field()->nextInFocusChain(), Button("cmdOK"));
-    EXPECT_EQ(Button("cmdOK")->nextInFocusChain(), Button("cmdCancel"));
-    // Centred on the screen.
-    const QRect screen = d.screen()->geometry();
-    EXPECT_NEAR(d.geometry().center().x(), screen.center().x(), 2);
-    EXPECT_NEAR(d.geometry().center().y(), screen.center().y(), 2);
+    test::ExpectFocusChain(&d, {"txtPassword", "cmdOK", "cmdCancel"});
+    test::ExpectCentredOnScreen(&d);
     // The first activation puts the focus into the field.
     EXPECT_TRUE(WaitUntil([this] { return Field()->hasFocus(); }));
     EXPECT_TRUE(WaitUntil([&d] { return d.Grab().KeyboardGrabbed() && d.Grab().PointerGrabbed(); }));
@@ -217,13 +213,13 @@ TEST_F(EnterPassTest, OpensUsableOverADisabledParent) {
 }
 
 TEST_F(EnterPassTest, HoldsTheKeyboardAndPointerWhileShown) {
-    test::OtherXClient other;
-    ASSERT_TRUE(other.Connected());
+    test::XClient other;
+    ASSERT_TRUE(other.Ok());
     // Another client holds the grab first: the dialog keeps trying until it is free.
     ASSERT_TRUE(other.TryGrabKeyboard());
     ASSERT_TRUE(other.TryGrabPointer());
     FrmEnterPass& d = Open("");
-    test::RunEventsFor(200);
+    test::RunEventsFor(200);  // a few of its tries, none of which may take the grab
     EXPECT_FALSE(d.Grab().KeyboardGrabbed());
     other.Ungrab();
     ASSERT_TRUE(WaitUntil([&d] { return d.Grab().KeyboardGrabbed() && d.Grab().PointerGrabbed(); }));
@@ -254,12 +250,7 @@ TEST_F(EnterPassTest, TakesAWidgetGrabOfTheParentAway) {
 }
 
 // Runs xdotool (X test events, as a user's keyboard and mouse send them).
-bool XDoTool(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
-}
+bool XDoTool(const QStringList& arguments) { return test::RunTool(QStringLiteral("xdotool"), arguments).exitCode == 0; }
 
 TEST_F(EnterPassTest, RealKeysAndClicksReachTheDialogOverAGrabbingDisabledPlayer) {
     QWidget player;
@@ -308,17 +299,15 @@ protected:
 };
 
 TEST_F(ErrorNoticeTest, OpensAsTheDesignSays) {
-    EXPECT_EQ(notice->objectName(), "frmError");
-    EXPECT_EQ(notice->windowTitle(), "Cinelume");
-    EXPECT_EQ(notice->size(), TwipsSize(4770, 2265));
+    test::ExpectAsDesigned(notice.get(), {
+        {"frmError", Designed::Window, "Cinelume", {0, 0, 4770, 2265}},
+        {"Image1", Designed::Picture, {}, {180, 240, 480, 480}},
+        {"Label1", Designed::Label, "Incorrect Password", {840, 300, 3015, 255}},
+        {"Label2", Designed::Label, "Check your screen saver password and try again.", {840, 780, 3555, 495}},
+        {"cmdOK", Designed::DefaultButton, "OK", {1470, 1575, 1215, 435}},
+        {"Timer1", Designed::RunningTimer, {}, {}, 30000},
+    });
     EXPECT_TRUE(notice->windowFlags() & Qt::WindowStaysOnTopHint);
-    EXPECT_EQ(notice->findChild<QLabel*>("Label1")->text(), "Incorrect Password");
-    EXPECT_EQ(notice->findChild<QLabel*>("Label2")->text(),
-              "Check your screen saver password and try again.");
-    EXPECT_FALSE(notice->findChild<QLabel*>("Image1")->pixmap().isNull());
-    EXPECT_TRUE(Ok()->isDefault());
-    EXPECT_EQ(notice->findChild<QTimer*>("Timer1")->interval(), 30000);
-    EXPECT_TRUE(notice->findChild<QTimer*>("Timer1")->isActive());
     EXPECT_TRUE(WaitUntil([this] { return notice->Grab().KeyboardGrabbed() && notice->Grab().PointerGrabbed(); }));
 }
 
@@ -352,7 +341,7 @@ TEST_F(PromptTest, AsksModallyAndRefusesASecondRequestWhileOpen) {
     const QByteArray verifier = MakePasswordVerifier("secret");
     std::optional<PasswordResult> nested;
     bool nestedNotice = true;
-    test::WhenModalShown("frmEnterPass", [&](QWidget* d) {
+    test::AnswerNextModal("frmEnterPass", [&](QWidget* d) {
         nested = prompt.AskPassword(verifier);
         nestedNotice = prompt.ShowIncorrectPassword();
         auto* field = d->findChild<QLineEdit*>("txtPassword");
@@ -365,13 +354,13 @@ TEST_F(PromptTest, AsksModallyAndRefusesASecondRequestWhileOpen) {
     EXPECT_FALSE(prompt.DialogOpen());
     EXPECT_EQ(shared.cursorBaseline, kCursorNow);
 
-    test::WhenModalShown("frmEnterPass", [](QWidget* d) {
+    test::AnswerNextModal("frmEnterPass", [](QWidget* d) {
         QTest::keyClicks(d->findChild<QLineEdit*>("txtPassword"), "wrong");
         d->findChild<QPushButton*>("cmdOK")->click();
     });
     EXPECT_EQ(prompt.AskPassword(verifier), PasswordResult::Wrong);
 
-    test::WhenModalShown("frmEnterPass", [](QWidget* d) {
+    test::AnswerNextModal("frmEnterPass", [](QWidget* d) {
         d->findChild<QTimer*>("Timer1")->start(10);
     });
     shared.cursorBaseline = kOldBaseline;
@@ -383,7 +372,7 @@ TEST_F(PromptTest, AsksModallyAndRefusesASecondRequestWhileOpen) {
 
 TEST_F(PromptTest, ShowsTheNoticeModally) {
     std::optional<PasswordResult> nested = PasswordResult::Correct;
-    test::WhenModalShown("frmError", [&](QWidget* d) {
+    test::AnswerNextModal("frmError", [&](QWidget* d) {
         nested = prompt.AskPassword("");
         QTest::keyClick(d, Qt::Key_Escape);
     });

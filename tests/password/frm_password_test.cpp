@@ -5,22 +5,23 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QWindow>
 #include <memory>
 
-#include "dialog_driver.h"
+#include "any_text.h"
 #include "password/frm_password.h"
-#include "platform/twips.h"
 #include "store/password_verifier.h"
 #include "store/settings.h"
+#include "support/modal_dialogs.h"
 #include "support/recording_message_boxes.h"
 #include "support/temp_module_dir.h"
 #include "support/wait.h"
+#include "support/window_design.h"
 
 namespace cl {
 namespace {
 
+using test::Designed;
 using test::RecordingMessageBoxes;
 using test::TempModuleDir;
 using test::WaitUntil;
@@ -71,28 +72,21 @@ protected:
 
 TEST_F(FrmPasswordTest, OpensAsTheDesignSays) {
     FrmPassword& d = Open();
-    EXPECT_EQ(d.objectName(), "frmPassword");
-    EXPECT_EQ(d.windowTitle(), "Change Password");
-    EXPECT_EQ(d.size(), TwipsSize(4905, 2085));
+    test::ExpectAsDesigned(&d, {
+        {"frmPassword", Designed::Window, "Change Password", {0, 0, 4905, 2085}},
+        {"lblOld", Designed::Label, "Old Password:", {105, 180, 1635, 195}},
+        {"lblNew", Designed::Label, "New Password", {105, 660, 1695, 195}},
+        {"lblRetype", Designed::Label, "Retype New Password:", {120, 1140, 2064, 192}},
+        {"txtOld", Designed::PasswordField, "", {2160, 120, 2415, 315}},
+        {"txtNew", Designed::PasswordField, "", {2160, 600, 2415, 315}},
+        {"txtRetype", Designed::PasswordField, "", {2160, 1080, 2415, 315}},
+        {"cmdOK", Designed::DefaultButton, "OK", {630, 1575, 1215, 375}},
+        {"cmdCancel", Designed::Button, "Cancel", {2835, 1575, 1215, 375}},
+    });
     EXPECT_FALSE(d.windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(d.windowFlags() & Qt::WindowMinMaxButtonsHint);
-    EXPECT_EQ(Label("lblOld")->text(), "Old Password:");
-    EXPECT_EQ(Label("lblNew")->text(), "New Password");
-    EXPECT_EQ(Label("lblRetype")->text(), "Retype New Password:");
-    for (const char* name : {"txtOld", "txtNew", "txtRetype"}) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(Field(name)->echoMode(), QLineEdit::Password);
-        EXPECT_EQ(Field(name)->maxLength(), 20);
-    }
-    EXPECT_TRUE(Button("cmdOK")->isDefault());
-    EXPECT_EQ(Button("cmdCancel")->text(), "Cancel");
-    EXPECT_EQ(Field("txtOld")->nextInFocusChain(), Field("txtNew"));
-    EXPECT_EQ(Field("txtNew")->nextInFocusChain(), Field("txtRetype"));
-    EXPECT_EQ(Field("txtRetype")->nextInFocusChain(), Button("cmdOK"));
-    EXPECT_EQ(Button("cmdOK")->nextInFocusChain(), Button("cmdCancel"));
-    const QRect screen = d.screen()->geometry();
-    EXPECT_NEAR(d.geometry().center().x(), screen.center().x(), 2);
-    EXPECT_NEAR(d.geometry().center().y(), screen.center().y(), 2);
+    test::ExpectFocusChain(&d, {"txtOld", "txtNew", "txtRetype", "cmdOK", "cmdCancel"});
+    test::ExpectCentredOnScreen(&d);
 }
 
 TEST_F(FrmPasswordTest, NoPasswordStoredSetsOneFromTwoEqualEntries) {
@@ -254,7 +248,7 @@ TEST_F(FrmPasswordTest, CancelAndEscapeWriteNothing) {
 
 TEST_F(FrmPasswordTest, RunsModallyFromItsOpener) {
     StorePword(MakePasswordVerifier("right"));
-    test::WhenModalShown("frmPassword", [](QWidget* d) {
+    test::AnswerNextModal("frmPassword", [](QWidget* d) {
         QTest::keyClicks(d->findChild<QLineEdit*>("txtOld"), "right");
         QTest::keyClicks(d->findChild<QLineEdit*>("txtNew"), "two");
         QTest::keyClicks(d->findChild<QLineEdit*>("txtRetype"), "TWO");

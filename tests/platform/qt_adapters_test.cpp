@@ -12,6 +12,7 @@
 
 #include "platform/qt_cursor_display.h"
 #include "platform/qt_message_boxes.h"
+#include "support/modal_dialogs.h"
 #include "support/wait.h"
 
 namespace cl {
@@ -52,16 +53,12 @@ TEST(QtCursorDisplay, PositionIsThePointersGlobalPosition) {
 
 // Runs answer on the message box as soon as it is open.
 void WhenBoxOpens(std::function<void(QMessageBox*)> answer) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr || !box->isVisible()) return;
-        timer->stop();
-        timer->deleteLater();
-        answer(box);
+    test::AnswerNextModal([answer](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (box != nullptr) return answer(box);
+        ADD_FAILURE() << "the modal window is no message box";
+        modal->close();
     });
-    timer->start();
 }
 
 TEST(QtMessageBoxes, ShowsIconTitlePlainTextAndButtons) {

@@ -23,7 +23,7 @@ protected:
         Sequencer sequencer(playlists, device);
         EXPECT_EQ(sequencer.ChoosePlaylist(QStringLiteral("nature")), Sequencer::Choice::Ok);
         sequencer.SetRandom(randomFlag);
-        sequencer.SeedFromClock();
+        sequencer.Seed(1);
         QList<int> positions;
         for (int i = 0; i < count; ++i) {
             sequencer.ChooseNextClip();
@@ -63,9 +63,20 @@ TEST_F(SequencerTest, RandomWithOneClipAlwaysGivesZero) {
     for (int position : Positions(1, 50)) EXPECT_EQ(position, 0);
 }
 
-TEST_F(SequencerTest, RandomWithTwoClipsPlaysBoth) {
-    WriteGroup({kA, kB});
-    const QList<int> positions = Positions(1, 200);
+TEST_F(SequencerTest, RandomOrderFollowsTheSeedAndPlaysEveryClip) {
+    WriteSettings("[THEME]\nTheme=nature\n[RANDOMIZE]\nRANDM=1\n[AUDIO STATUS]\nAUDIO=0\n");
+    WritePlaylist(QStringLiteral("nature.dat"), {kA, kB});
+    StartPlayer();
+    ASSERT_TRUE(started);
+    // The run seeds from the clock as it starts; from here on the draws are fixed.
+    player->sequencer().Seed(20240601);
+    QList<int> positions;
+    for (int i = 0; i < 200; ++i) {
+        EndClipAndPoll();
+        positions << player->sequencer().ClipPosition();
+        ASSERT_EQ(device.openPath, positions.last() == 0 ? kA : kB) << "the drawn clip is the one played";
+    }
+    EXPECT_EQ(positions.mid(0, 12), (QList<int>{0, 0, 0, 1, 0, 1, 0, 1, 1, 1, 1, 1}));
     const QSet<int> seen(positions.begin(), positions.end());
     EXPECT_EQ(seen, (QSet<int>{0, 1}));
 }

@@ -5,78 +5,41 @@
 #include <QRandomGenerator>
 #include <chrono>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "playlists/playlist_files.h"
 #include "store/settings.h"
+#include "support/child_process.h"
 #include "support/temp_module_dir.h"
-
-extern char** environ;
 
 namespace {
 
+using cl::test::ChildProcess;
 using cl::test::TempModuleDir;
 
-struct Child {
-    pid_t pid = -1;
-    int out = -1;  // its standard output
-};
-
-Child Spawn(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    const std::string program = CL_FILE_WRITER;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    Child child;
-    if (posix_spawn(&child.pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) child.pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
-    child.out = pipeFds[0];
-    return child;
+QStringList Arguments(const std::vector<std::string>& args) {
+    QStringList list;
+    for (const std::string& arg : args) list << QString::fromStdString(arg);
+    return list;
 }
 
-// Waits for the child's "ready N" line; returns N (microseconds of one write), or -1.
-long long WaitReady(const Child& child) {
-    std::string line;
-    pollfd fd{child.out, POLLIN, 0};
-    while (line.find('\n') == std::string::npos) {
-        if (::poll(&fd, 1, 30000) <= 0) return -1;
-        char buffer[64];
-        const ssize_t n = ::read(child.out, buffer, sizeof buffer);
-        if (n <= 0) return -1;
-        line.append(buffer, static_cast<size_t>(n));
-    }
-    return line.rfind("ready ", 0) == 0 ? std::stoll(line.substr(6)) : -1;
+// Waits for the writer's "ready N" line; returns N (microseconds of one write), or -1.
+long long WaitReady(ChildProcess& writer) {
+    if (!writer.WaitForOutput("\n", 30000)) return -1;
+    const QByteArray line = writer.Output();
+    return line.startsWith("ready ") ? line.mid(6).trimmed().toLongLong() : -1;
 }
 
-int WaitStatus(const Child& child) {
-    int status = 0;
-    ::waitpid(child.pid, &status, 0);
-    ::close(child.out);
-    return status;
-}
-
-// Runs the writer to its end; returns its exit code, or 128 + signal.
+// Runs the writer to its end; returns its exit code, 128 when a signal ended it, -1 when it
+// did not start or end.
 int RunWriter(const std::vector<std::string>& args) {
-    const Child child = Spawn(args);
-    if (child.pid < 0) return -1;
-    const int status = WaitStatus(child);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    ChildProcess writer;
+    if (!writer.Start(QStringLiteral(CL_FILE_WRITER), Arguments(args)) || !writer.WaitForExit(60000)) return -1;
+    return writer.Crashed() ? 128 : writer.ExitCode();
 }
 
 std::string Dir(const TempModuleDir& dir) { return dir.Path().toStdString(); }
@@ -114,18 +77,14 @@ TEST_P(CrashSafety, KilledWriterLeavesOldOrNewFileWhole) {
     QRandomGenerator random(std::hash<std::string>{}(file.kind));
     int sawOld = 0, sawNew = 0;
     for (int round = 0; round < 25; ++round) {
-        const Child child = Spawn({Dir(dir), file.kind, "loop"});
-        ASSERT_GT(child.pid, 0);
-        const long long writeUs = WaitReady(child);
-        if (writeUs < 0) {
-            WaitStatus(child);
-            FAIL() << file.kind << ": the writer did not get ready";
-        }
-        // Anywhere within the next two writes.
+        ChildProcess writer;
+        ASSERT_TRUE(writer.Start(QStringLiteral(CL_FILE_WRITER), Arguments({Dir(dir), file.kind, "loop"})));
+        const long long writeUs = WaitReady(writer);
+        ASSERT_GE(writeUs, 0) << file.kind << ": the writer did not get ready";
+        // Anywhere within the next two writes: a random moment, not a wait for anything.
         std::this_thread::sleep_for(std::chrono::microseconds(random.bounded(2 * writeUs + 1)));
-        ::kill(child.pid, SIGKILL);
-        const int status = WaitStatus(child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << file.kind << ": the writer ended by itself, status " << status;
+        writer.Kill();
+        ASSERT_TRUE(writer.Crashed()) << file.kind << ": the writer ended by itself, status " << writer.ExitCode();
 
         const QByteArray now = dir.ReadBytes(QString::fromLatin1(file.file));
         const QByteArray old = dir.ReadBytes(QStringLiteral("expect-a.bin"));

@@ -1,16 +1,14 @@
 // Damaged clips on the real device and in the real saver: a truncated or corrupt video either
 // fails its open or plays to an end; the saver shows its stop message instead of hanging.
-#include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <memory>
 
-#include "app/saver_harness.h"
 #include "platform/mpv_video_device.h"
+#include "support/child_process.h"
 #include "support/test_clips.h"
 #include "support/wait.h"
+#include "support/x_tools.h"
 
 namespace cl::test {
 namespace {
@@ -75,15 +73,15 @@ INSTANTIATE_TEST_SUITE_P(Each, DamagedClip,
                          });
 
 TEST(DamagedClipSaver, AClipCutToItsHeaderShowsTheStopMessageAndOkEndsTheRun) {
-    SaverProcess saver;
+    ModuleProcess saver;
     const QByteArray whole = ReadAll(MakeClip({.name = "damage_source.avi", .width = 320, .height = 240,
                                                .seconds = 2.0, .color = "blue"}));
     saver.dir.WriteBytes(QStringLiteral("cut.avi"), whole.left(2048));
     saver.WriteGroup({saver.dir.FilePath(QStringLiteral("cut.avi"))});
-    saver.Start();
+    ASSERT_TRUE(saver.Start());
     ASSERT_TRUE(WaitUntil([] { return !VisibleWindowsNamed(QStringLiteral("^Cinelume Screen Saver$")).isEmpty(); },
                           15000))
-        << "no stop message: " << saver.Output().toStdString();
+        << "no stop message: " << saver.Log();
     PressKey(QStringLiteral("Return"));
     ASSERT_TRUE(saver.WaitForExit(10000)) << "OK did not end the run";
     EXPECT_FALSE(saver.Crashed());

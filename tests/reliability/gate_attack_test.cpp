@@ -3,19 +3,16 @@
 // another client, the saver keeps running, stays above every other window, hides the pointer
 // again once its dialogs are gone, and ends only when the password is typed.
 #include <QFile>
-#include <QGuiApplication>
 #include <QPainter>
-#include <QProcess>
-#include <QScreen>
 #include <QWidget>
 #include <gtest/gtest.h>
-#include <memory>
 
-#include "app/saver_harness.h"
-#include "reliability/x_probe.h"
 #include "store/password_verifier.h"
+#include "support/child_process.h"
 #include "support/test_clips.h"
 #include "support/wait.h"
+#include "support/x_client.h"
+#include "support/x_tools.h"
 
 namespace cl::test {
 namespace {
@@ -61,9 +58,9 @@ protected:
         if (clips.isEmpty()) clips = {Clip("gate_blue.avi", "blue"), Clip("gate_red.avi", "red")};
         saver.WriteGroup(clips, display,
                          "[PROTECT]\nPW=1\n[PASSWORD]\nPword=" + MakePasswordVerifier(QStringLiteral("secret")) + "\n");
-        saver.Start();
+        ASSERT_TRUE(saver.Start());
         ASSERT_TRUE(WaitUntil([&] { return !SaverWindows().isEmpty() && SaverCoversVictim(); }, 15000))
-            << saver.Output().toStdString();
+            << saver.Log();
         ASSERT_TRUE(WaitUntil([&] { return x.PointerHidden(); })) << "the pointer shows over the saver";
     }
 
@@ -82,26 +79,49 @@ protected:
         return {};
     }
     bool DialogShown() { return !Dialogs().isEmpty(); }
+    // The dialog on top takes the keys once it has the focus (or no dialog is open): keys
+    // pressed before go to the saver window.
+    bool WaitForKeysToReachTheSaver() {
+        return WaitUntil([&] {
+            const QStringList dialogs = Dialogs();
+            return dialogs.isEmpty() || dialogs.contains(FocusedWindow());
+        });
+    }
+    // Presses a key when it can reach the saver and waits until the saver has answered it: a
+    // dialog opened, closed or replaced by another (false when none did).
+    bool PressAndWaitForAnswer(const QString& key, int timeoutMs = 5000) {
+        if (!WaitForKeysToReachTheSaver()) return false;
+        const QStringList before = Dialogs();
+        PressKey(key);
+        return WaitUntil([&] { return !saver.Running() || Dialogs() != before; }, timeoutMs);
+    }
+    // The clip the saver holds open (it plays it), or empty.
+    QString PlayingClip() {
+        for (const QString& file : saver.OpenFiles())
+            if (file.endsWith(QLatin1String(".avi"))) return file;
+        return {};
+    }
 
     // The victim's part of the screen shows the saver (its black, or a full-screen clip), not
     // the victim's green.
     bool SaverCoversVictim() {
-        const QImage screen = GrabScreen();
+        const QImage screen = Screenshot();
         return !screen.isNull() && !Near(screen.pixel(kVictim.center()), kGreen, 40);
     }
 
     void OpenDialog() {
         PressKey(QStringLiteral("shift"));
         ASSERT_TRUE(WaitUntil([&] { return DialogShown(); })) << "no password dialog";
+        ASSERT_TRUE(WaitForKeysToReachTheSaver()) << "the password dialog has no focus";
     }
 
     // The saver goes on as before: running, above everything, pointer hidden, no dialog.
     void ExpectGuarded(const char* after) {
-        ASSERT_TRUE(saver.Running()) << "the saver ended after " << after << ": " << saver.Output().toStdString();
+        ASSERT_TRUE(saver.Running()) << "the saver ended after " << after << ": " << saver.Log();
         EXPECT_TRUE(WaitUntil([&] { return !DialogShown(); })) << "a dialog stays open after " << after;
         EXPECT_TRUE(WaitUntil([&] { return SaverCoversVictim(); })) << "another window shows after " << after;
         EXPECT_TRUE(WaitUntil([&] { return x.PointerHidden(); })) << "the pointer shows after " << after;
-        RunEventsFor(300);
+        RunEventsFor(300);  // a saver that wrongly ends after the attack has done so by now
         ASSERT_TRUE(saver.Running()) << "the saver ended after " << after;
     }
 
@@ -109,17 +129,17 @@ protected:
     void ExpectPasswordEndsTheSaver() {
         if (!DialogShown()) OpenDialog();
         ASSERT_TRUE(WaitUntil([&] { return DialogShown(); }));
-        RunTool(QStringLiteral("xdotool"), {"type", "--delay", "20", "secret"});
+        TypeText(QStringLiteral("secret"));
         PressKey(QStringLiteral("Return"));
         ASSERT_TRUE(saver.WaitForExit(10000)) << "the right password did not end the saver";
         EXPECT_FALSE(saver.Crashed());
-        EXPECT_EQ(saver.ExitCode(), 0) << saver.Output().toStdString();
+        EXPECT_EQ(saver.ExitCode(), 0) << saver.Log();
     }
 
     XClient x;
     VictimWindow victim;
     QString victimId;
-    SaverProcess saver;
+    ModuleProcess saver;
 };
 
 TEST_F(GateAttack, WindowManagerKeysNeitherEndNorUncoverTheSaver) {
@@ -143,14 +163,15 @@ TEST_F(GateAttack, WindowManagerKeysNeitherEndNorUncoverTheSaver) {
 
 TEST_F(GateAttack, ActivatingOrRaisingAnotherWindowLeavesTheSaverOnTop) {
     ASSERT_NO_FATAL_FAILURE(StartSaver());
-    for (const char* command : {"windowactivate", "windowraise", "windowfocus"})
-        RunTool(QStringLiteral("xdotool"), {command, victimId});
-    RunEventsFor(300);
+    auto bringUpTheVictim = [&] {
+        for (const char* command : {"windowactivate", "windowraise", "windowfocus"})
+            RunTool(QStringLiteral("xdotool"), {command, victimId});
+        RunEventsFor(300);  // openbox has acted on the requests by now: a raised victim would show
+    };
+    bringUpTheVictim();
     ASSERT_NO_FATAL_FAILURE(ExpectGuarded("activating another window"));
     ASSERT_NO_FATAL_FAILURE(OpenDialog());
-    for (const char* command : {"windowactivate", "windowraise", "windowfocus"})
-        RunTool(QStringLiteral("xdotool"), {command, victimId});
-    RunEventsFor(300);
+    bringUpTheVictim();
     EXPECT_TRUE(saver.Running());
     EXPECT_TRUE(SaverCoversVictim());
     ExpectPasswordEndsTheSaver();  // the keys still go to the dialog
@@ -167,13 +188,15 @@ TEST_F(GateAttack, ClosingThePasswordDialogOrTheSaverThroughTheWindowManagerBrin
 
     const unsigned long saverWindow = SaverWindow().toULong();
     ASSERT_NE(saverWindow, 0u);
+    // A close of the saver window asks for the password, as any input does: cancel it.
+    auto cancelTheDialogIfAsked = [&] {
+        if (WaitUntil([&] { return DialogShown(); }, 2000)) PressAndWaitForAnswer(QStringLiteral("Escape"));
+    };
     x.AskWindowManagerToClose(saverWindow);
-    RunEventsFor(500);
-    if (DialogShown()) PressKey(QStringLiteral("Escape"));
+    cancelTheDialogIfAsked();
     ASSERT_NO_FATAL_FAILURE(ExpectGuarded("the window manager closed the saver window"));
     x.SendDeleteWindow(saverWindow);
-    RunEventsFor(500);
-    if (DialogShown()) PressKey(QStringLiteral("Escape"));
+    cancelTheDialogIfAsked();
     ASSERT_NO_FATAL_FAILURE(ExpectGuarded("WM_DELETE_WINDOW to the saver window"));
     ExpectPasswordEndsTheSaver();
 }
@@ -181,20 +204,18 @@ TEST_F(GateAttack, ClosingThePasswordDialogOrTheSaverThroughTheWindowManagerBrin
 TEST_F(GateAttack, WrongPasswordsAndKeysAfterTheNoticeBringTheSaverBack) {
     ASSERT_NO_FATAL_FAILURE(StartSaver());
     ASSERT_NO_FATAL_FAILURE(OpenDialog());
-    RunTool(QStringLiteral("xdotool"), {"type", "--delay", "20", "secreT!"});
-    PressKey(QStringLiteral("Return"));  // wrong: the notice
-    RunEventsFor(500);
+    TypeText(QStringLiteral("secreT!"));
+    ASSERT_TRUE(PressAndWaitForAnswer(QStringLiteral("Return")));  // wrong: the notice
     ASSERT_TRUE(saver.Running());
     EXPECT_TRUE(DialogShown()) << "no incorrect-password notice";
-    PressKey(QStringLiteral("Return"));
+    ASSERT_TRUE(PressAndWaitForAnswer(QStringLiteral("Return")));  // the notice's OK
     // Keys typed on after the notice has gone ask again and are refused again.
-    RunTool(QStringLiteral("xdotool"), {"type", "--delay", "20", "abc"});
+    TypeText(QStringLiteral("abc"));
     PressKey(QStringLiteral("Return"));
-    RunEventsFor(500);
-    for (int i = 0; i < 4 && DialogShown(); ++i) {
-        PressKey(QStringLiteral("Escape"));
-        RunEventsFor(300);
-    }
+    // Whatever those keys opened (the dialog, the notice after it), Escape closes one window
+    // at a time; a second without a window ends the loop.
+    for (int i = 0; i < 4 && WaitUntil([&] { return DialogShown(); }, 1000); ++i)
+        PressAndWaitForAnswer(QStringLiteral("Escape"));
     ASSERT_NO_FATAL_FAILURE(ExpectGuarded("wrong passwords"));
     ExpectPasswordEndsTheSaver();
 }
@@ -204,9 +225,14 @@ TEST_F(GateAttack, EarlyStopsInFullScreenAskForThePasswordWhileClipsGoOnBehindTh
     // and the clips of a second go on changing behind the dialog.
     ASSERT_NO_FATAL_FAILURE(StartSaver({}, "240 Line Fullscreen"));
     PressKey(QStringLiteral("Escape"));
-    ASSERT_TRUE(WaitUntil([&] { return DialogShown(); })) << saver.Output().toStdString();
-    RunEventsFor(2500);
-    ASSERT_TRUE(saver.Running()) << saver.Output().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return DialogShown(); })) << saver.Log();
+    // Behind the dialog the saver opens the other clip, then the first again.
+    QString first;
+    ASSERT_TRUE(WaitUntil([&] { return !(first = PlayingClip()).isEmpty(); })) << "no clip behind the dialog";
+    EXPECT_TRUE(WaitUntil([&] { return !PlayingClip().isEmpty() && PlayingClip() != first; }))
+        << "the clips stopped behind the dialog";
+    EXPECT_TRUE(WaitUntil([&] { return PlayingClip() == first; })) << "the clips stopped behind the dialog";
+    ASSERT_TRUE(saver.Running()) << saver.Log();
     EXPECT_TRUE(DialogShown());
     EXPECT_TRUE(SaverCoversVictim());
     PressKey(QStringLiteral("Escape"));
@@ -219,16 +245,16 @@ TEST_F(GateAttack, EarlyStopsInFullScreenAskForThePasswordWhileClipsGoOnBehindTh
 TEST_F(GateAttack, SecondSaverStartedMeanwhileQuitsAndTheFirstStaysGuarded) {
     ASSERT_NO_FATAL_FAILURE(StartSaver());
     ASSERT_NO_FATAL_FAILURE(OpenDialog());
-    QProcess second;
-    second.start(saver.dir.FilePath(QStringLiteral("cinelume")), {QStringLiteral("/s")});
-    ASSERT_TRUE(second.waitForFinished(10000)) << "the second saver did not quit";
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    ChildProcess second;
+    ASSERT_TRUE(second.Start(saver.Module(), {QStringLiteral("/s")}));
+    ASSERT_TRUE(second.WaitForExit(10000)) << "the second saver did not quit";
+    EXPECT_FALSE(second.Crashed());
     EXPECT_TRUE(saver.Running());
     EXPECT_TRUE(DialogShown());
     PressKey(QStringLiteral("Escape"));
     ASSERT_NO_FATAL_FAILURE(ExpectGuarded("a second saver"));
-    second.start(saver.dir.FilePath(QStringLiteral("cinelume")), {QStringLiteral("/c")});
-    ASSERT_TRUE(second.waitForFinished(10000)) << "a setup run beside the saver did not quit";
+    ASSERT_TRUE(second.Start(saver.Module(), {QStringLiteral("/c")}));
+    ASSERT_TRUE(second.WaitForExit(10000)) << "a setup run beside the saver did not quit";
     ASSERT_NO_FATAL_FAILURE(ExpectGuarded("a setup run"));
     ExpectPasswordEndsTheSaver();
 }
@@ -244,18 +270,23 @@ TEST_F(GateAttack, ClipsVanishingMidRunDoNotEndTheSaverWithoutThePassword) {
     }
     ASSERT_NO_FATAL_FAILURE(StartSaver(clips));
     for (const QString& clip : clips) QFile::remove(clip);
-    RunEventsFor(3000);  // the next clip cannot be opened
-    for (int i = 0; i < 3; ++i) {
-        PressKey(QStringLiteral("Return"));
-        RunEventsFor(500);
-    }
-    ASSERT_TRUE(saver.Running()) << "the saver ended without the password: " << saver.Output().toStdString();
+    // The clip playing ends and the next cannot be opened: the saver holds no clip, and the
+    // screen shows none.
+    const QPoint centre = Screenshot().rect().center();
+    ASSERT_TRUE(WaitUntil([&] {
+        return !saver.OpenFiles().join(QLatin1Char('|')).contains(QLatin1String("/vanish-")) &&
+               Near(Screenshot().pixel(centre), Qt::black, 40);
+    }, 10000)) << "the clip plays on: " << saver.Log();
+    // Keys that would answer a stop message go to the password dialog and its notice.
+    for (int i = 0; i < 3; ++i) PressAndWaitForAnswer(QStringLiteral("Return"));
+    ASSERT_TRUE(saver.Running()) << "the saver ended without the password: " << saver.Log();
     EXPECT_TRUE(SaverCoversVictim());
     EXPECT_TRUE(VisibleWindowsNamed(QStringLiteral("^Cinelume Screen Saver$")).isEmpty())
         << "the stop message shows before the password";
 
     if (!DialogShown()) OpenDialog();
-    RunTool(QStringLiteral("xdotool"), {"type", "--delay", "20", "secret"});
+    ASSERT_TRUE(WaitForKeysToReachTheSaver());
+    TypeText(QStringLiteral("secret"));
     PressKey(QStringLiteral("Return"));
     QStringList boxes;
     ASSERT_TRUE(WaitUntil([&] { return !(boxes = VisibleWindowsNamed(QStringLiteral("^Cinelume Screen Saver$"))).isEmpty(); }))
@@ -263,7 +294,7 @@ TEST_F(GateAttack, ClipsVanishingMidRunDoNotEndTheSaverWithoutThePassword) {
     RunTool(QStringLiteral("xdotool"), {"windowfocus", "--sync", boxes.first()});
     PressKey(QStringLiteral("Return"));
     ASSERT_TRUE(saver.WaitForExit(10000));
-    EXPECT_EQ(saver.ExitCode(), 0) << saver.Output().toStdString();
+    EXPECT_EQ(saver.ExitCode(), 0) << saver.Log();
 }
 
 }  // namespace

@@ -5,13 +5,15 @@
 #include <QDir>
 #include <QProcess>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <csignal>
 #include <gtest/gtest.h>
 
-#include "app/saver_harness.h"
+#include "support/child_process.h"
+#include "support/x_tools.h"
 #include "locker/x_attacker.h"
-#include "password/dialog_driver.h"
+#include "support/x_client.h"
 #include "store/password_verifier.h"
 #include "support/test_clips.h"
 #include "support/wait.h"
@@ -19,8 +21,19 @@
 namespace cl::test {
 namespace {
 
-// The processes of the run whose environment names the role, by /proc.
-QList<qint64> ProcessesOfRole(const QByteArray& role) {
+// The parent of a process, by /proc (0 when it is gone).
+qint64 ParentOf(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');  // the name may hold blanks and parentheses
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() : 0;
+}
+
+// The processes below the run (other tests may run savers beside this one) whose environment
+// names the role, by /proc.
+QList<qint64> ProcessesOfRole(const QByteArray& role, qint64 run) {
     QList<qint64> found;
     for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         bool number = false;
@@ -28,7 +41,13 @@ QList<qint64> ProcessesOfRole(const QByteArray& role) {
         if (!number) continue;
         QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
         if (!environ.open(QIODevice::ReadOnly)) continue;
-        if (environ.readAll().split('\0').contains("CINELUME_ROLE=" + role)) found << pid;
+        if (!environ.readAll().split('\0').contains("CINELUME_ROLE=" + role)) continue;
+        for (qint64 up = ParentOf(pid); up > 1; up = ParentOf(up)) {
+            if (up == run) {
+                found << pid;
+                break;
+            }
+        }
     }
     return found;
 }
@@ -38,7 +57,12 @@ protected:
     LockedRun() { MovePointer(40, 40); }
     ~LockedRun() override {
         for (const QByteArray role : {"video", "prompt", "message"})
-            for (qint64 pid : ProcessesOfRole(role)) ::kill(static_cast<pid_t>(pid), SIGKILL);
+            for (qint64 pid : Children(role)) ::kill(static_cast<pid_t>(pid), SIGKILL);
+    }
+    QList<qint64> Children(const QByteArray& role) { return run_ != 0 ? ProcessesOfRole(role, run_) : QList<qint64>(); }
+    void StartRun() {
+        saver.Start();
+        run_ = saver.Pid();
     }
 
     void WriteProtectedGroup(const QStringList& clips) {
@@ -46,12 +70,12 @@ protected:
                          "[PROTECT]\nPW=1\n[PASSWORD]\nPword=" + MakePasswordVerifier(QStringLiteral("secret")) + "\n");
     }
     QString Clip() {
-        return saver.Local(MakeClip({.name = "locked_blue.avi", .width = 320, .height = 240, .seconds = 1.0, .color = "blue"}));
+        return MakeClip({.name = "locked_blue.avi", .width = 320, .height = 240, .seconds = 1.0, .color = "blue"});
     }
     // The cover is up, whole and on top, and no other client can take the keyboard.
     bool Locked() {
         if (!attacker.CoverWholeAndOnTop()) return false;
-        OtherXClient other;
+        XClient other;
         const bool free = other.TryGrabKeyboard();
         other.Ungrab();
         return !free;
@@ -64,21 +88,37 @@ protected:
                 return PromptShown();
             },
             8000))
-            << saver.Output().toStdString();
-        RunTool(QStringLiteral("xdotool"), {"type", "--delay", "20", password});
+            << saver.Log();
+        ToolOutput(QStringLiteral("xdotool"), {"type", "--delay", "20", password});
         PressKey(QStringLiteral("Return"));
     }
     void ExpectTheRightPasswordEndsTheRun() {
         AskAndType(QStringLiteral("secret"));
         ASSERT_TRUE(saver.WaitForExit(10000)) << "the right password did not end the lock";
         EXPECT_FALSE(saver.Crashed());
-        EXPECT_EQ(saver.ExitCode(), 0) << saver.Output().toStdString();
-        EXPECT_TRUE(WaitUntil([] { return ProcessesOfRole("video").isEmpty() && ProcessesOfRole("prompt").isEmpty(); }))
-            << "a child of the lock outlived it";
+        EXPECT_EQ(saver.ExitCode(), 0) << saver.Log();
+        // Once the locker has gone its children are the init process's: look for them by
+        // the run's module directory instead.
+        EXPECT_TRUE(WaitUntil([&] { return ModuleProcesses().isEmpty(); })) << "a child of the lock outlived it";
+    }
+
+    // Processes running the module of this test's directory.
+    QList<qint64> ModuleProcesses() {
+        QList<qint64> found;
+        const QStringList programs = {QFileInfo(saver.dir.FilePath(QStringLiteral("cinelume"))).canonicalFilePath(),
+                                      QFileInfo(saver.dir.FilePath(QStringLiteral("cinelume-lock"))).canonicalFilePath()};
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            bool number = false;
+            const qint64 pid = entry.toLongLong(&number);
+            if (number && programs.contains(QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath()))
+                found << pid;
+        }
+        return found;
     }
 
     XAttacker attacker;
-    SaverProcess saver;
+    ModuleProcess saver;
+    qint64 run_ = 0;
 };
 
 TEST_F(LockedRun, KilledOrCrashedChildrenNeverEndTheLock) {
@@ -93,22 +133,22 @@ TEST_F(LockedRun, KilledOrCrashedChildrenNeverEndTheLock) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.role) + " signal " + std::to_string(c.signal));
         WriteProtectedGroup({Clip(), Clip()});
-        saver.Start();
-        ASSERT_TRUE(WaitUntil([&] { return Locked(); }, 10000)) << saver.Output().toStdString();
-        ASSERT_TRUE(saver.WaitForCentre(QColor(0, 0, 255))) << "the video plays in the locker's window";
+        StartRun();
+        ASSERT_TRUE(WaitUntil([&] { return Locked(); }, 10000)) << saver.Log();
+        ASSERT_TRUE(WaitForScreenCentre(QColor(0, 0, 255))) << "the video plays in the locker's window";
         if (QByteArray(c.role) == "prompt") {
             PressKey(QStringLiteral("shift"));
             ASSERT_TRUE(WaitUntil([&] { return PromptShown(); }));
-            if (c.whileTyping) RunTool(QStringLiteral("xdotool"), {"type", "--delay", "20", "sec"});
+            if (c.whileTyping) ToolOutput(QStringLiteral("xdotool"), {"type", "--delay", "20", "sec"});
         } else {
             // At a random moment of the clip changes.
             RunEventsFor(QRandomGenerator::global()->bounded(100, 1500));
         }
-        const QList<qint64> victims = ProcessesOfRole(c.role);
+        const QList<qint64> victims = Children(c.role);
         ASSERT_FALSE(victims.isEmpty()) << "no " << c.role << " process";
         for (qint64 pid : victims) ::kill(static_cast<pid_t>(pid), c.signal);
         RunEventsFor(300);  // a lock that wrongly ends with its child has done so by now
-        ASSERT_TRUE(saver.Running()) << saver.Output().toStdString();
+        ASSERT_TRUE(saver.Running()) << saver.Log();
         EXPECT_TRUE(WaitUntil([&] { return Locked(); })) << "the cover or the grab went with the child";
         if (c.signal == SIGSTOP) {
             // A hung prompt keeps the lock too; its own end comes from the locker's watchdog.
@@ -122,27 +162,27 @@ TEST_F(LockedRun, KilledOrCrashedChildrenNeverEndTheLock) {
 TEST_F(LockedRun, APlaylistGoneBeforeTheStartLocksFirstAndTellsAfterThePassword) {
     WriteProtectedGroup({Clip()});
     QFile::remove(saver.dir.FilePath(QStringLiteral("default.dat")));  // the stick was pulled
-    saver.Start();
-    ASSERT_TRUE(WaitUntil([&] { return Locked(); }, 10000)) << saver.Output().toStdString();
+    StartRun();
+    ASSERT_TRUE(WaitUntil([&] { return Locked(); }, 10000)) << saver.Log();
     RunEventsFor(500);  // a stop message shown over an open desktop would be up by now
     EXPECT_TRUE(VisibleWindowsNamed(QStringLiteral("^Cinelume Screen Saver$")).isEmpty());
     EXPECT_TRUE(Locked());
     AskAndType(QStringLiteral("secret"));
     QStringList boxes;
     ASSERT_TRUE(WaitUntil([&] { return !(boxes = VisibleWindowsNamed(QStringLiteral("^Cinelume Screen Saver$"))).isEmpty(); }))
-        << "the stop message after the password: " << saver.Output().toStdString();
+        << "the stop message after the password: " << saver.Log();
     EXPECT_FALSE(attacker.CoverWholeAndOnTop()) << "the lock has ended before the message";
-    RunTool(QStringLiteral("xdotool"), {"windowfocus", "--sync", boxes.first()});
+    ToolOutput(QStringLiteral("xdotool"), {"windowfocus", "--sync", boxes.first()});
     PressKey(QStringLiteral("Return"));
     ASSERT_TRUE(saver.WaitForExit(10000));
-    EXPECT_EQ(saver.ExitCode(), 0) << saver.Output().toStdString();
+    EXPECT_EQ(saver.ExitCode(), 0) << saver.Log();
 }
 
 TEST_F(LockedRun, AKeyboardHeldByAnotherClientRefusesTheLockAndShowsNoPrompt) {
     WriteProtectedGroup({Clip()});
-    OtherXClient menu;  // a popup menu left open holds the keyboard
+    XClient menu;  // a popup menu left open holds the keyboard
     ASSERT_TRUE(menu.TryGrabKeyboard());
-    saver.Start();
+    StartRun();
     bool promptSeen = false;
     ASSERT_TRUE(WaitUntil(
         [&] {
@@ -151,15 +191,15 @@ TEST_F(LockedRun, AKeyboardHeldByAnotherClientRefusesTheLockAndShowsNoPrompt) {
         },
         15000));
     EXPECT_EQ(saver.ExitCode(), 1);
-    EXPECT_TRUE(saver.Output().contains("cannot lock the screen")) << saver.Output().toStdString();
+    EXPECT_TRUE(QByteArray::fromStdString(saver.Log()).contains("cannot lock the screen")) << saver.Log();
     EXPECT_FALSE(promptSeen);
-    EXPECT_TRUE(ProcessesOfRole("video").isEmpty()) << "nothing starts without the grab";
+    EXPECT_TRUE(Children("video").isEmpty()) << "nothing starts without the grab";
 }
 
 TEST_F(LockedRun, OtherClientsWindowsDoNotStayAboveTheLock) {
     WriteProtectedGroup({Clip()});
-    saver.Start();
-    ASSERT_TRUE(WaitUntil([&] { return Locked(); }, 10000)) << saver.Output().toStdString();
+    StartRun();
+    ASSERT_TRUE(WaitUntil([&] { return Locked(); }, 10000)) << saver.Log();
     for (XAttacker::Kind kind : {XAttacker::Kind::OverrideRedirect, XAttacker::Kind::StaysAbove,
                                  XAttacker::Kind::FullScreen, XAttacker::Kind::Managed}) {
         SCOPED_TRACE(static_cast<int>(kind));
@@ -176,8 +216,8 @@ TEST_F(LockedRun, ASaverStartedWhileTheSetupWindowIsOpenLocks) {
     setup.start(saver.dir.FilePath(QStringLiteral("cinelume")), {QStringLiteral("/c")});
     ASSERT_TRUE(WaitUntil([] { return !VisibleWindowsNamed(QStringLiteral("^Cinelume$")).isEmpty(); }, 10000))
         << "no setup window";
-    saver.Start();
-    EXPECT_TRUE(WaitUntil([&] { return Locked(); }, 10000)) << "the saver did not lock: " << saver.Output().toStdString();
+    StartRun();
+    EXPECT_TRUE(WaitUntil([&] { return Locked(); }, 10000)) << "the saver did not lock: " << saver.Log();
     ::kill(static_cast<pid_t>(saver.Pid()), SIGTERM);
     EXPECT_TRUE(saver.WaitForExit(5000));
     EXPECT_EQ(saver.ExitCode(), 0);

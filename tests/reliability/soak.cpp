@@ -11,18 +11,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QThread>
 #include <cstdio>
 #include <cstring>
 
-#include "support/temp_module_dir.h"
+#include "support/child_process.h"
 #include "support/test_clips.h"
 
 namespace {
-
-using cl::test::TempModuleDir;
 
 struct Sample {
     long rssKb = 0, hwmKb = 0;
@@ -47,12 +42,9 @@ Sample Measure(qint64 pid) {
 }
 
 // The soak clip the saver holds open, or empty.
-QString OpenClip(qint64 pid) {
-    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
-    for (const QString& fd : fds.entryList(QDir::Files | QDir::System)) {
-        const QString target = QFile::symLinkTarget(fds.filePath(fd));
-        if (target.contains(QLatin1String("/soak-clip-"))) return target;
-    }
+QString OpenClip(const cl::test::ChildProcess& saver) {
+    for (const QString& file : saver.OpenFiles())
+        if (file.contains(QLatin1String("/soak-clip-"))) return file;
     return {};
 }
 
@@ -65,24 +57,11 @@ struct Result {
 
 Result Soak(const QStringList& clips, const QByteArray& display, int changes) {
     Result result;
-    const TempModuleDir dir;
-    const QString module = dir.InstallModule();
-    QByteArray playlist;
-    for (const QString& clip : clips) {
-        const QString copy = dir.FilePath(QFileInfo(clip).fileName());
-        cl::test::CopyClip(clip, copy);
-        playlist += copy.toUtf8().leftJustified(60, ' ');
-    }
-    dir.WriteBytes(QStringLiteral("default.dat"), playlist);
-    dir.WriteBytes(QStringLiteral("clthemes.dat"), "default ");
-    dir.WriteBytes(QStringLiteral("cl.ini"), "[THEME]\nTheme=default\n[RANDOMIZE]\nRANDM=0\n[AUDIO STATUS]\nAUDIO=0\n");
-    dir.WriteBytes(QStringLiteral("win.ini"), "[MCIAVI]\nDefaultVideo=" + display + "\n");
-
-    QProcess saver;
-    saver.setProcessChannelMode(QProcess::ForwardedChannels);
-    saver.start(module, {QStringLiteral("/s")});
-    if (!saver.waitForStarted(5000)) return result;
-    const qint64 pid = saver.processId();
+    cl::test::ModuleProcess saver;
+    saver.WriteGroup(clips, display);
+    saver.ForwardOutput();
+    if (!saver.Start()) return result;
+    const qint64 pid = saver.Pid();
     QString last;
     QElapsedTimer sinceChange, total;
     sinceChange.start();
@@ -90,17 +69,17 @@ Result Soak(const QStringList& clips, const QByteArray& display, int changes) {
     // The start is taken after the first few changes, once libmpv's core is warm.
     const int warmUp = 3;
     while (result.changes < changes + warmUp) {
-        if (saver.state() == QProcess::NotRunning) {
+        // Also the pace of the polls: it returns after 10 ms while the saver runs.
+        if (saver.WaitForExit(10)) {
             std::fprintf(stderr, "soak: the saver ended after %d changes\n", result.changes);
             return result;
         }
         if (sinceChange.elapsed() > 10000) {
             std::fprintf(stderr, "soak: no clip change for 10 s after %d changes\n", result.changes);
-            saver.kill();
-            saver.waitForFinished(3000);
+            saver.Kill();
             return result;
         }
-        const QString now = OpenClip(pid);
+        const QString now = OpenClip(saver);
         if (!now.isEmpty() && now != last) {
             last = now;
             ++result.changes;
@@ -110,14 +89,11 @@ Result Soak(const QStringList& clips, const QByteArray& display, int changes) {
                 total.restart();
             }
         }
-        QThread::msleep(10);
     }
     result.end = Measure(pid);
     result.changes -= warmUp;
     result.seconds = total.elapsed() / 1000.0;
-    saver.terminate();
-    if (!saver.waitForFinished(5000)) saver.kill();
-    saver.waitForFinished(3000);
+    saver.End(5000);
     result.ok = true;
     return result;
 }

@@ -5,7 +5,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
@@ -14,6 +13,7 @@
 #include "setup/frm_help.h"
 #include "setup/frm_help_videos.h"
 #include "setup/product_info.h"
+#include "support/modal_dialogs.h"
 #include "support/recording_message_boxes.h"
 #include "support/wait.h"
 
@@ -86,7 +86,7 @@ TEST(FrmHelpTest, NetworkUsersShowsItsNoticeAndTheHelpStaysOpen) {
     test::RecordingMessageBoxes boxes;
     FrmHelp help(boxes);
     bool openAfterNotice = false;
-    QTimer::singleShot(0, [&] {
+    test::AnswerNextModal([&](QWidget*) {
         help.findChild<QPushButton*>(QStringLiteral("cmdNetwork"))->click();
         openAfterNotice = help.isVisible();
         help.findChild<QPushButton*>(QStringLiteral("Command1"))->click();
@@ -138,72 +138,85 @@ TEST(FrmAboutTest, ShowsTheMakerAndTheProductNameOnEveryActivation) {
     }
 }
 
-TEST(FrmHelpVideosTest, MainEditorHelpWordForWord) {
-    FrmHelpVideosM help;
-    EXPECT_EQ(help.windowTitle(), QStringLiteral(" Cinelume Main Video Playlists Help"));
-    ExpectTexts(&help, {
-        {"lblBox1", QStringLiteral("Box #1: Select a Video")},
-        {"txtBox1", kBox1},
-        {"lblBox2", QStringLiteral("Box #2: Preview Video (optional)")},
-        {"txtBox2", kBox2},
-        {"lblBox3", QStringLiteral("Box #3: Select or Create a Video Group")},
-        {"txtBox3",
-         QStringLiteral("Video groups allow you to store lists of similar videos together.  For example, a group "
-                        "called 'coasters' could hold your roller coaster videos, and another named 'water' "
-                        "could store your ocean and beach videos.  Once set up, you can quickly switch between "
-                        "video groups by selecting one from the list in Box #3.  Click ADD/DELETE GROUPS to "
-                        "create or delete groups.  Select a group in Box #3 and proceed to Box #4.  If you want "
-                        "to use a single video group, select the 'default' group.")},
-        {"lblBox4", QStringLiteral("Box #4: Add or Remove Videos for Group _________")},
-        {"txtBox4",
-         QStringLiteral("The video files displayed in Box #4 are linked to the video group selected in Box #3.  "
-                        "Click ADD VIDEO to add the video highlighted in Box #1 to the group list.  Click ADD "
-                        "ALL to add all videos in the selected subdirectory to the group.  Select a video and "
-                        "click REMOVE VIDEO to delete a video from the group list.  Click CLEAR LIST to remove "
-                        "all videos from the group list.")},
-        {"lblBox5", QStringLiteral("Box #5: Select Done, Help, or Cancel")},
-        {"txtBox5",
-         QStringLiteral("When Cinelume runs, it will play the videos stored in the group currently selected in "
-                        "Box #3.  Highlight the video group you want to display, then click DONE to save and "
-                        "exit.  Clicking HELP displays this help screen.  CANCEL exits without saving your "
-                        "changes.")},
-        {"cmdReturn", QStringLiteral("&Return")},
-    });
-    EXPECT_EQ(help.findChild<QLabel*>(QStringLiteral("lblBox1"))->palette().color(QPalette::WindowText),
-              QColor(0, 0, 192));
-}
+// The two editors' help windows: the same boxes, told for each editor.
+struct EditorHelpCase {
+    const char* name;
+    std::function<std::unique_ptr<QDialog>()> make;
+    const char* title;
+    Texts texts;
+};
 
-TEST(FrmHelpVideosTest, BackupEditorHelpWordForWord) {
-    FrmHelpVideosB help;
-    EXPECT_EQ(help.windowTitle(), QStringLiteral(" Cinelume Backup Video Playlist Help"));
-    ExpectTexts(&help, {
-        {"txtIntro",
-         QStringLiteral("When Cinelume runs, it will attempt to play the videos stored in the main video group "
-                        "currently selected.  If those files are unavailable, it will switch to the 'backup' "
-                        "video group.  On this screen you select videos for the 'backup' video group.  Select "
-                        "only videos that are located on a local drive (or one you know will always be "
-                        "available).")},
-        {"lblBox1", QStringLiteral("Box #1: Select a Video")},
-        {"txtBox1", kBox1},
-        {"lblBox2", QStringLiteral("Box #2: Preview Video (optional)")},
-        {"txtBox2", kBox2},
-        {"lblBox3", QStringLiteral("Box #3: Backup Video Group")},
-        {"txtBox3",
-         QStringLiteral("All videos will automatically be saved into the 'backup' video group list.  Video "
-                        "groups cannot be added or deleted on this screen.")},
-        {"lblBox4", QStringLiteral("Box #4: Add or Remove Videos for Group Backup")},
-        {"txtBox4",
-         QStringLiteral("The video files displayed in Box #4 are linked to the 'backup' video group.  Click ADD "
-                        "VIDEO to add the video highlighted in Box #1 to the 'backup' group list.  Click ADD ALL "
-                        "to add all videos in the selected subdirectory to the 'backup' group.  Select a video "
-                        "file and click REMOVE VIDEO to delete a video from the 'backup' group list.  Click "
-                        "CLEAR LIST to remove all videos from the list.")},
-        {"lblBox5", QStringLiteral("Box #5: Select Done, Help, or Cancel")},
-        {"txtBox5",
-         QStringLiteral("Click DONE to save your changes and exit.  Clicking HELP displays this help screen.  "
-                        "CANCEL exits without saving your changes.")},
-        {"cmdReturn", QStringLiteral("&Return")},
-    });
+TEST(FrmHelpVideosTest, EachEditorsHelpWordForWord) {
+    const EditorHelpCase cases[] = {
+        {"frmHelpVideosM", [] { return std::make_unique<FrmHelpVideosM>(); }, " Cinelume Main Video Playlists Help",
+         {
+            {"lblBox1", QStringLiteral("Box #1: Select a Video")},
+            {"txtBox1", kBox1},
+            {"lblBox2", QStringLiteral("Box #2: Preview Video (optional)")},
+            {"txtBox2", kBox2},
+            {"lblBox3", QStringLiteral("Box #3: Select or Create a Video Group")},
+            {"txtBox3",
+             QStringLiteral("Video groups allow you to store lists of similar videos together.  For example, a group "
+                            "called 'coasters' could hold your roller coaster videos, and another named 'water' "
+                            "could store your ocean and beach videos.  Once set up, you can quickly switch between "
+                            "video groups by selecting one from the list in Box #3.  Click ADD/DELETE GROUPS to "
+                            "create or delete groups.  Select a group in Box #3 and proceed to Box #4.  If you want "
+                            "to use a single video group, select the 'default' group.")},
+            {"lblBox4", QStringLiteral("Box #4: Add or Remove Videos for Group _________")},
+            {"txtBox4",
+             QStringLiteral("The video files displayed in Box #4 are linked to the video group selected in Box #3.  "
+                            "Click ADD VIDEO to add the video highlighted in Box #1 to the group list.  Click ADD "
+                            "ALL to add all videos in the selected subdirectory to the group.  Select a video and "
+                            "click REMOVE VIDEO to delete a video from the group list.  Click CLEAR LIST to remove "
+                            "all videos from the group list.")},
+            {"lblBox5", QStringLiteral("Box #5: Select Done, Help, or Cancel")},
+            {"txtBox5",
+             QStringLiteral("When Cinelume runs, it will play the videos stored in the group currently selected in "
+                            "Box #3.  Highlight the video group you want to display, then click DONE to save and "
+                            "exit.  Clicking HELP displays this help screen.  CANCEL exits without saving your "
+                            "changes.")},
+            {"cmdReturn", QStringLiteral("&Return")},
+         }},
+        {"frmHelpVideosB", [] { return std::make_unique<FrmHelpVideosB>(); }, " Cinelume Backup Video Playlist Help",
+         {
+            {"txtIntro",
+             QStringLiteral("When Cinelume runs, it will attempt to play the videos stored in the main video group "
+                            "currently selected.  If those files are unavailable, it will switch to the 'backup' "
+                            "video group.  On this screen you select videos for the 'backup' video group.  Select "
+                            "only videos that are located on a local drive (or one you know will always be "
+                            "available).")},
+            {"lblBox1", QStringLiteral("Box #1: Select a Video")},
+            {"txtBox1", kBox1},
+            {"lblBox2", QStringLiteral("Box #2: Preview Video (optional)")},
+            {"txtBox2", kBox2},
+            {"lblBox3", QStringLiteral("Box #3: Backup Video Group")},
+            {"txtBox3",
+             QStringLiteral("All videos will automatically be saved into the 'backup' video group list.  Video "
+                            "groups cannot be added or deleted on this screen.")},
+            {"lblBox4", QStringLiteral("Box #4: Add or Remove Videos for Group Backup")},
+            {"txtBox4",
+             QStringLiteral("The video files displayed in Box #4 are linked to the 'backup' video group.  Click ADD "
+                            "VIDEO to add the video highlighted in Box #1 to the 'backup' group list.  Click ADD ALL "
+                            "to add all videos in the selected subdirectory to the 'backup' group.  Select a video "
+                            "file and click REMOVE VIDEO to delete a video from the 'backup' group list.  Click "
+                            "CLEAR LIST to remove all videos from the list.")},
+            {"lblBox5", QStringLiteral("Box #5: Select Done, Help, or Cancel")},
+            {"txtBox5",
+             QStringLiteral("Click DONE to save your changes and exit.  Clicking HELP displays this help screen.  "
+                            "CANCEL exits without saving your changes.")},
+            {"cmdReturn", QStringLiteral("&Return")},
+         }},
+    };
+    for (const EditorHelpCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<QDialog> help = c.make();
+        EXPECT_EQ(help->objectName(), QString::fromLatin1(c.name));
+        EXPECT_EQ(help->windowTitle(), QString::fromLatin1(c.title));
+        ExpectTexts(help.get(), c.texts);
+        // The box headings are dark blue.
+        EXPECT_EQ(help->findChild<QLabel*>(QStringLiteral("lblBox1"))->palette().color(QPalette::WindowText),
+                  QColor(0, 0, 192));
+    }
 }
 
 // How each window may be left: Enter, Esc, the window manager's close, its own button.
@@ -244,11 +257,11 @@ TEST(HelpWindowsClosingTest, EachWindowClosesOnlyTheWaysItOffers) {
             auto dialog = c.make();
             EXPECT_EQ(dialog->objectName(), QString::fromLatin1(c.name));
             bool stillOpen = false;
-            QTimer::singleShot(0, [&] {
+            test::AnswerNextModal([&](QWidget*) {
                 dialog->activateWindow();
                 test::WaitUntil([&] { return dialog->isActiveWindow(); }, 2000);
                 way.act(dialog.get());
-                test::RunEventsFor(50);
+                test::RunEventsFor(50);  // a way that closes it has done so by now
                 stillOpen = dialog->isVisible();
                 if (stillOpen) dialog->findChild<QPushButton*>(QString::fromLatin1(c.button))->click();
             });

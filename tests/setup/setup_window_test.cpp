@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
@@ -19,11 +18,15 @@
 #include "store/settings.h"
 #include "support/fake_video_device.h"
 #include "support/recording_message_boxes.h"
+#include "support/modal_dialogs.h"
 #include "support/temp_module_dir.h"
 #include "support/wait.h"
+#include "support/window_design.h"
 
 namespace cl {
 namespace {
+
+using test::Designed;
 
 const QByteArray kMissing = "<missing>";
 
@@ -246,10 +249,9 @@ TEST_F(SetupWindowTest, FullScreenSurvivesAVisitToEitherRealEditor) {
         window->show();
         Child<QRadioButton>(window.get(), "optDisplay_1")->setChecked(true);
         QByteArray modeInEditor;
-        QTimer::singleShot(0, [&] {
-            test::WaitUntil([] { return QApplication::activeModalWidget() != nullptr; });
+        test::AnswerNextModal([&](QWidget* editor) {
             modeInEditor = DefaultVideo();
-            qobject_cast<QDialog*>(QApplication::activeModalWidget())->reject();
+            qobject_cast<QDialog*>(editor)->reject();
         });
         Child<QPushButton>(window.get(), button)->click();
         EXPECT_EQ(modeInEditor, "Window");
@@ -314,35 +316,32 @@ TEST_F(SetupWindowTest, TitleAreaShowsTheProductNameOverTheBoxOnEveryActivation)
 
 TEST_F(SetupWindowTest, CaptionsAndMnemonics) {
     auto window = MakeWindow();
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Cinelume"));
-    const std::pair<const char*, const char*> buttons[] = {
-        {"cmdMainLibrary", "Select Videos for &Main Video Playlists"},
-        {"cmdBackupLibrary", "Select Videos for &Backup Video Playlist"},
-        {"chkAudio", "Audio"},
-        {"optDisplay_0", "Window"},
-        {"optDisplay_1", "Full Screen"},
-        {"chkPassword", "Password Protect"},
-        {"cmdPassword", "Set &Password"},
-        {"chkRandom", "Randomize Videos"},
-        {"cmdPreview_0", "Pre&view"},
-        {"cmdExitSetup", "E&xit"},
-    };
-    for (const auto& [name, text] : buttons)
-        EXPECT_EQ(Child<QAbstractButton>(window.get(), name)->text(), QString::fromLatin1(text)) << name;
-    EXPECT_EQ(Child<QLabel>(window.get(), "Label1")->text(), QStringLiteral("  Video Size  "));
-    const std::pair<const char*, const char*> items[] = {
-        {"mnuPreview", "Pre&view"}, {"mnuExit", "E&xit"}, {"mnuHelpNotes", "Help &Notes"}, {"mnuAbout", "&About"}};
-    for (const auto& [name, text] : items)
-        EXPECT_EQ(Child<QAction>(window.get(), name)->text(), QString::fromLatin1(text)) << name;
+    // Inside the frame the positions count from the frame's corner.
+    test::ExpectAsDesigned(window.get(), {
+        {"frmSetup", Designed::Window, "Cinelume"},
+        {"cmdMainLibrary", Designed::Button, "Select Videos for &Main Video Playlists", {1050, 1575, 5370, 405}},
+        {"cmdBackupLibrary", Designed::Button, "Select Videos for &Backup Video Playlist", {1050, 2205, 5370, 405}},
+        {"chkAudio", Designed::Button, "Audio", {210, 265, 855, 315}},
+        {"Label1", Designed::Label, "  Video Size  ", {2940, 150, 1590, 255}},
+        {"optDisplay_0", Designed::Button, "Window", {2940, 400, 1065, 225}},
+        {"optDisplay_1", Designed::Button, "Full Screen", {2940, 630, 1605, 285}},
+        {"chkPassword", Designed::Button, "Password Protect", {5130, 190, 1800, 255}},
+        {"cmdPassword", Designed::Button, "Set &Password", {5145, 495, 1695, 390}},
+        {"chkRandom", Designed::Button, "Randomize Videos", {420, 3465, 1905, 315}},
+        {"cmdPreview_0", Designed::Button, "Pre&view", {5040, 4590, 1905, 390}},
+        {"cmdExitSetup", Designed::Button, "E&xit", {630, 4635, 1905, 750}},
+        {"mnuPreview", Designed::MenuItem, "Pre&view"},
+        {"mnuExit", Designed::MenuItem, "E&xit"},
+        {"mnuHelpNotes", Designed::MenuItem, "Help &Notes"},
+        {"mnuAbout", Designed::MenuItem, "&About"},
+    });
     EXPECT_FALSE(Child<QWidget>(window.get(), "picQuellmarkLogo")->isEnabled());
 }
 
 // Opens a modal window from the setup window and closes it again, returning its name.
 QString OpenAndCloseModal(const std::function<void()>& open) {
     QString name;
-    QTimer::singleShot(0, [&] {
-        test::WaitUntil([] { return QApplication::activeModalWidget() != nullptr; });
-        QWidget* modal = QApplication::activeModalWidget();
+    test::AnswerNextModal([&](QWidget* modal) {
         name = modal->objectName();
         // frmHelp and frmAbout ignore reject(): close them with their own button.
         for (const char* button : {"Command1", "cmdOk"})

@@ -1,10 +1,11 @@
 #include "support/test_clips.h"
 
+#include "support/child_process.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <cstdio>
 #include <stdexcept>
@@ -48,11 +49,10 @@ QString MakeClip(const ClipSpec& spec) {
     if (spec.audio) args << QStringLiteral("-c:a") << QStringLiteral("pcm_s16le");
     args << QStringLiteral("-f") << (suffix == QLatin1String("mov") ? QStringLiteral("mov") : QStringLiteral("avi"));
     args << temp;
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), args);
-    if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0) {
+    const ToolRun ffmpeg = RunTool(QStringLiteral("ffmpeg"), args, {}, 120000);
+    if (ffmpeg.exitCode != 0) {
         QFile::remove(temp);
-        throw std::runtime_error(("ffmpeg failed: " + ffmpeg.readAllStandardError()).toStdString());
+        throw std::runtime_error(("ffmpeg failed: " + ffmpeg.errors).toStdString());
     }
     Publish(temp, path);
     return path;

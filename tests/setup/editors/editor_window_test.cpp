@@ -36,6 +36,7 @@
 #include "store/settings.h"
 #include "support/fake_video_device.h"
 #include "support/gated_fuse_file.h"
+#include "support/modal_dialogs.h"
 #include "support/recording_message_boxes.h"
 #include "support/temp_module_dir.h"
 #include "support/test_clips.h"
@@ -61,18 +62,6 @@ void ClickItem(QListWidget* list, int row, bool doubleClick = false) {
     const QRect rect = list->visualItemRect(list->item(row));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
     if (doubleClick) QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rect.center());
-}
-
-// Runs action once the next modal widget is up (a nested exec() of the code under test).
-void WhenModal(std::function<void(QWidget*)> action, QWidget* except = nullptr) {
-    QTimer::singleShot(0, [action, except] {
-        QWidget* modal = nullptr;
-        WaitUntil([&] {
-            modal = QApplication::activeModalWidget();
-            return modal != nullptr && modal != except && modal->isVisible();
-        });
-        action(modal);
-    });
 }
 
 // A fake device that leaves its command log behind when the editor destroys it.
@@ -514,10 +503,10 @@ TEST_P(BothWindows, HelpOpensTheEditorsHelpWindowAndActivationFollows) {
     ClickItem(file1, 0);
     ASSERT_EQ(file1->currentRow(), 0);
     QString shown;
-    WhenModal([&](QWidget* modal) {
+    AnswerNextModal([&](QWidget* modal) {
         shown = modal->objectName();
         modal->close();
-    }, editor.get());
+    });
     QTest::mouseClick(Child<QPushButton>(editor.get(), GetParam() == EditorKind::Main ? "cmdHelp" : "cmdHelp2"),
                       Qt::LeftButton);
     EXPECT_EQ(shown, GetParam() == EditorKind::Main ? "frmHelpVideosM" : "frmHelpVideosB");
@@ -561,7 +550,7 @@ TEST_F(EditorWindow, GroupsDialogAddsAGroupAndExitShowsTheFirstGroup) {
     EXPECT_FALSE(themes->isVisible());
 
     bool checked = false;
-    WhenModal([&](QWidget* modal) {
+    AnswerNextModal([&](QWidget* modal) {
         EXPECT_EQ(modal, themes);
         EXPECT_EQ(themes->windowTitle(), QStringLiteral(" Video Groups"));
         auto* txtTheme = Child<QLineEdit>(themes, "txtTheme");
@@ -578,7 +567,7 @@ TEST_F(EditorWindow, GroupsDialogAddsAGroupAndExitShowsTheFirstGroup) {
         EXPECT_TRUE(txtTheme->text().isEmpty());
         checked = true;
         QTest::mouseClick(Child<QPushButton>(themes, "cmdExit"), Qt::LeftButton);
-    }, editor.get());
+    });
     QTest::mouseClick(Child<QPushButton>(editor.get(), "cmdThemes"), Qt::LeftButton);
     ASSERT_TRUE(checked);
     EXPECT_FALSE(themes->isVisible());
@@ -604,14 +593,14 @@ TEST_F(EditorWindow, RealMessageBoxForAClipThatHasGone) {
     QString text;
     QString title;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    WhenModal([&](QWidget* modal) {
+    AnswerNextModal([&](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         ASSERT_NE(box, nullptr);
         text = box->text();
         title = box->windowTitle();
         icon = box->icon();
         box->accept();
-    }, editor.get());
+    });
     QTest::mouseClick(Child<QPushButton>(editor.get(), "cmdPreview"), Qt::LeftButton);
     EXPECT_EQ(text, kMovedClipText);
     EXPECT_EQ(title, QStringLiteral("Cinelume"));
@@ -626,7 +615,7 @@ TEST(QtSaveFileDialogTest, OffersTheThreeTypesAndTheInitialNameAndNeverAsksToOve
     QString selectedFilter;
     QString initial;
     bool native = true;
-    WhenModal([&](QWidget* modal) {
+    AnswerNextModal([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
         filters = dialog->nameFilters();
@@ -648,7 +637,7 @@ TEST(QtSaveFileDialogTest, OffersTheThreeTypesAndTheInitialNameAndNeverAsksToOve
     EXPECT_EQ(*chosen, QDir(temp.path()).absoluteFilePath("existing.avi"));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
-    WhenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+    AnswerNextModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
     EXPECT_FALSE(dialog.GetSaveFileName(nullptr, temp.path(), "surf.avi", CopyFileTypes()).has_value());
 }
 

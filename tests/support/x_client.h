@@ -1,13 +1,14 @@
 #pragma once
-// Our own X connection, for what xdotool cannot do: the pointer's image, a close request
-// through the window manager, WM_DELETE_WINDOW. Xlib stays out of the tests' headers.
+// An X connection of the test's own, for what xdotool cannot do: the pointer's image, a close
+// request through the window manager, WM_DELETE_WINDOW, and grabs of a second client. Xlib
+// stays out of the tests' headers.
 
 namespace cl::test {
 
 class XClient {
 public:
     XClient();
-    ~XClient();
+    ~XClient();  // lets go of its grabs
     XClient(const XClient&) = delete;
     XClient& operator=(const XClient&) = delete;
     bool Ok() const { return display_ != nullptr; }
@@ -19,6 +20,12 @@ public:
     // What a client does that speaks to the window directly.
     void SendDeleteWindow(unsigned long window);
     bool WindowManagerRunning();
+
+    // Grabs on the root window: they succeed only when no other client holds the keyboard
+    // or the pointer.
+    bool TryGrabKeyboard();
+    bool TryGrabPointer();
+    void Ungrab();
 
 private:
     void* display_;

@@ -1,4 +1,4 @@
-#include "reliability/x_probe.h"
+#include "support/x_client.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
@@ -13,7 +13,9 @@ Display* Dpy(void* display) { return static_cast<Display*>(display); }
 XClient::XClient() : display_(XOpenDisplay(nullptr)) {}
 
 XClient::~XClient() {
-    if (display_) XCloseDisplay(Dpy(display_));
+    if (display_ == nullptr) return;
+    Ungrab();
+    XCloseDisplay(Dpy(display_));
 }
 
 bool XClient::PointerHidden() {
@@ -64,6 +66,28 @@ bool XClient::WindowManagerRunning() {
                        count > 0;
     if (data) XFree(data);
     return found;
+}
+
+bool XClient::TryGrabKeyboard() {
+    Display* d = Dpy(display_);
+    const int status = XGrabKeyboard(d, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    XSync(d, False);
+    return status == GrabSuccess;
+}
+
+bool XClient::TryGrabPointer() {
+    Display* d = Dpy(display_);
+    const int status = XGrabPointer(d, DefaultRootWindow(d), False, ButtonPressMask, GrabModeAsync, GrabModeAsync,
+                                    None, None, CurrentTime);
+    XSync(d, False);
+    return status == GrabSuccess;
+}
+
+void XClient::Ungrab() {
+    Display* d = Dpy(display_);
+    XUngrabKeyboard(d, CurrentTime);
+    XUngrabPointer(d, CurrentTime);
+    XSync(d, False);
 }
 
 }  // namespace cl::test
