@@ -1,12 +1,14 @@
-// The password gate under attack: the real module with protection on, under a real window
-// manager (openbox) in Xvfb. Whatever is tried from the keyboard, the window manager or
-// another client, the saver keeps running, stays above every other window, hides the pointer
-// again once its dialogs are gone, and ends only when the password is typed.
+// The password gate under attack: the real module with protection on (the screen locker with
+// its video and prompt children), under a real window manager (openbox) in Xvfb. Whatever is
+// tried from the keyboard, the window manager or another client, the lock keeps running,
+// stays above every other window, hides the pointer again once its dialogs are gone, and ends
+// only when the password is typed.
 #include <QFile>
 #include <QPainter>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include "locker/x_attacker.h"
 #include "store/password_verifier.h"
 #include "support/child_process.h"
 #include "support/test_clips.h"
@@ -59,45 +61,30 @@ protected:
         saver.WriteGroup(clips, display,
                          "[PROTECT]\nPW=1\n[PASSWORD]\nPword=" + MakePasswordVerifier(QStringLiteral("secret")) + "\n");
         ASSERT_TRUE(saver.Start());
-        ASSERT_TRUE(WaitUntil([&] { return !SaverWindows().isEmpty() && SaverCoversVictim(); }, 15000))
-            << saver.Log();
+        ASSERT_TRUE(WaitUntil([&] { return cover.Cover() != 0 && SaverCoversVictim(); }, 15000)) << saver.Log();
         ASSERT_TRUE(WaitUntil([&] { return x.PointerHidden(); })) << "the pointer shows over the saver";
     }
 
-    QStringList SaverWindows() { return VisibleWindowsOf(saver.Pid()); }
-    QStringList Dialogs() {
-        const QStringList named = VisibleWindowsNamed(QStringLiteral("^Cinelume$"));
-        QStringList dialogs;
-        for (const QString& id : SaverWindows())
-            if (named.contains(id)) dialogs << id;
-        return dialogs;
-    }
-    QString SaverWindow() {
-        const QStringList dialogs = Dialogs();
-        for (const QString& id : SaverWindows())
-            if (!dialogs.contains(id)) return id;
-        return {};
-    }
+    // The password dialogs (the prompt child's; the other windows are the test's own).
+    QStringList Dialogs() { return VisibleWindowsNamed(QStringLiteral("^Cinelume$")); }
     bool DialogShown() { return !Dialogs().isEmpty(); }
-    // The dialog on top takes the keys once it has the focus (or no dialog is open): keys
-    // pressed before go to the saver window.
-    bool WaitForKeysToReachTheSaver() {
-        return WaitUntil([&] {
-            const QStringList dialogs = Dialogs();
-            return dialogs.isEmpty() || dialogs.contains(FocusedWindow());
-        });
-    }
-    // Presses a key when it can reach the saver and waits until the saver has answered it: a
-    // dialog opened, closed or replaced by another (false when none did).
+    // Presses a key and waits until the saver has answered it: a dialog opened, closed or
+    // replaced by another (false when none did). The locker forwards every key to the prompt
+    // in order, also while its dialog opens.
     bool PressAndWaitForAnswer(const QString& key, int timeoutMs = 5000) {
-        if (!WaitForKeysToReachTheSaver()) return false;
         const QStringList before = Dialogs();
         PressKey(key);
         return WaitUntil([&] { return !saver.Running() || Dialogs() != before; }, timeoutMs);
     }
-    // The clip the saver holds open (it plays it), or empty.
+    // The files the video child holds open.
+    QStringList VideoFiles() {
+        QStringList files;
+        for (qint64 pid : LockChildrenOf(saver.Pid(), "video")) files << OpenFilesOf(pid);
+        return files;
+    }
+    // The clip the video child holds open (it plays it), or empty.
     QString PlayingClip() {
-        for (const QString& file : saver.OpenFiles())
+        for (const QString& file : VideoFiles())
             if (file.endsWith(QLatin1String(".avi"))) return file;
         return {};
     }
@@ -109,10 +96,16 @@ protected:
         return !screen.isNull() && !Near(screen.pixel(kVictim.center()), kGreen, 40);
     }
 
+    // Asks for the password; for 2 s after a wrong one the lock takes no input, so the key is
+    // pressed again until the dialog shows.
     void OpenDialog() {
-        PressKey(QStringLiteral("shift"));
-        ASSERT_TRUE(WaitUntil([&] { return DialogShown(); })) << "no password dialog";
-        ASSERT_TRUE(WaitForKeysToReachTheSaver()) << "the password dialog has no focus";
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                if (!DialogShown()) PressKey(QStringLiteral("shift"));
+                return WaitUntil([&] { return DialogShown(); }, 500);
+            },
+            8000))
+            << "no password dialog";
     }
 
     // The saver goes on as before: running, above everything, pointer hidden, no dialog.
@@ -137,6 +130,7 @@ protected:
     }
 
     XClient x;
+    XAttacker cover;
     VictimWindow victim;
     QString victimId;
     ModuleProcess saver;
@@ -179,14 +173,22 @@ TEST_F(GateAttack, ActivatingOrRaisingAnotherWindowLeavesTheSaverOnTop) {
 
 TEST_F(GateAttack, ClosingThePasswordDialogOrTheSaverThroughTheWindowManagerBringsTheSaverBack) {
     ASSERT_NO_FATAL_FAILURE(StartSaver());
+    // The dialogs live inside the lock's window, out of the window manager's reach: a close
+    // request may leave them up (they are cancelled then) or close them; the lock holds.
+    auto cancelTheDialogIfStillUp = [&] {
+        RunEventsFor(300);  // a dialog the request closes has gone by now
+        if (DialogShown()) PressAndWaitForAnswer(QStringLiteral("Escape"));
+    };
     ASSERT_NO_FATAL_FAILURE(OpenDialog());
     x.AskWindowManagerToClose(Dialogs().first().toULong());
+    cancelTheDialogIfStillUp();
     ASSERT_NO_FATAL_FAILURE(ExpectGuarded("the window manager closed the dialog"));
     ASSERT_NO_FATAL_FAILURE(OpenDialog());
     x.SendDeleteWindow(Dialogs().first().toULong());
+    cancelTheDialogIfStillUp();
     ASSERT_NO_FATAL_FAILURE(ExpectGuarded("WM_DELETE_WINDOW to the dialog"));
 
-    const unsigned long saverWindow = SaverWindow().toULong();
+    const unsigned long saverWindow = cover.Cover();
     ASSERT_NE(saverWindow, 0u);
     // A close of the saver window asks for the password, as any input does: cancel it.
     auto cancelTheDialogIfAsked = [&] {
@@ -274,7 +276,7 @@ TEST_F(GateAttack, ClipsVanishingMidRunDoNotEndTheSaverWithoutThePassword) {
     // screen shows none.
     const QPoint centre = Screenshot().rect().center();
     ASSERT_TRUE(WaitUntil([&] {
-        return !saver.OpenFiles().join(QLatin1Char('|')).contains(QLatin1String("/vanish-")) &&
+        return !VideoFiles().join(QLatin1Char('|')).contains(QLatin1String("/vanish-")) &&
                Near(Screenshot().pixel(centre), Qt::black, 40);
     }, 10000)) << "the clip plays on: " << saver.Log();
     // Keys that would answer a stop message go to the password dialog and its notice.
@@ -285,7 +287,6 @@ TEST_F(GateAttack, ClipsVanishingMidRunDoNotEndTheSaverWithoutThePassword) {
         << "the stop message shows before the password";
 
     if (!DialogShown()) OpenDialog();
-    ASSERT_TRUE(WaitForKeysToReachTheSaver());
     TypeText(QStringLiteral("secret"));
     PressKey(QStringLiteral("Return"));
     QStringList boxes;

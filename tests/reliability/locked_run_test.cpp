@@ -21,37 +21,6 @@
 namespace cl::test {
 namespace {
 
-// The parent of a process, by /proc (0 when it is gone).
-qint64 ParentOf(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return 0;
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');  // the name may hold blanks and parentheses
-    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() : 0;
-}
-
-// The processes below the run (other tests may run savers beside this one) whose environment
-// names the role, by /proc.
-QList<qint64> ProcessesOfRole(const QByteArray& role, qint64 run) {
-    QList<qint64> found;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (!number) continue;
-        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
-        if (!environ.open(QIODevice::ReadOnly)) continue;
-        if (!environ.readAll().split('\0').contains("CINELUME_ROLE=" + role)) continue;
-        for (qint64 up = ParentOf(pid); up > 1; up = ParentOf(up)) {
-            if (up == run) {
-                found << pid;
-                break;
-            }
-        }
-    }
-    return found;
-}
-
 class LockedRun : public ::testing::Test {
 protected:
     LockedRun() { MovePointer(40, 40); }
@@ -59,7 +28,7 @@ protected:
         for (const QByteArray role : {"video", "prompt", "message"})
             for (qint64 pid : Children(role)) ::kill(static_cast<pid_t>(pid), SIGKILL);
     }
-    QList<qint64> Children(const QByteArray& role) { return run_ != 0 ? ProcessesOfRole(role, run_) : QList<qint64>(); }
+    QList<qint64> Children(const QByteArray& role) { return LockChildrenOf(run_, role); }
     void StartRun() {
         saver.Start();
         run_ = saver.Pid();

@@ -73,12 +73,47 @@ bool ChildProcess::WaitForOutput(const QByteArray& text, int timeoutMs) {
     return true;
 }
 
-QStringList ChildProcess::OpenFiles() const {
-    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid_));
+QStringList ChildProcess::OpenFiles() const { return Running() ? OpenFilesOf(pid_) : QStringList(); }
+
+QStringList OpenFilesOf(qint64 pid) {
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
     QStringList files;
-    if (!Running()) return files;
     for (const QString& fd : fds.entryList(QDir::Files | QDir::System)) files << QFile::symLinkTarget(fds.filePath(fd));
     return files;
+}
+
+namespace {
+
+// The parent of a process, by /proc (0 when it is gone).
+qint64 ParentOf(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');  // the name may hold blanks and parentheses
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() : 0;
+}
+
+}  // namespace
+
+QList<qint64> LockChildrenOf(qint64 run, const QByteArray& role) {
+    QList<qint64> found;
+    if (run <= 1) return found;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number) continue;
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (!environ.open(QIODevice::ReadOnly)) continue;
+        if (!environ.readAll().split('\0').contains("CINELUME_ROLE=" + role)) continue;
+        for (qint64 up = ParentOf(pid); up > 1; up = ParentOf(up)) {
+            if (up == run) {
+                found << pid;
+                break;
+            }
+        }
+    }
+    return found;
 }
 
 void ChildProcess::Drain() {

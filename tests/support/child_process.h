@@ -5,6 +5,7 @@
 // goes is ended.
 
 #include <QByteArray>
+#include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -90,6 +91,12 @@ struct ToolRun {
 // Runs a program to its end and returns what it wrote; the test's own events wait meanwhile.
 ToolRun RunTool(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment = {},
                 int timeoutMs = 20000);
+
+// The processes below run (its children, theirs, ...) whose environment says
+// CINELUME_ROLE=role: the screen locker's video, prompt and message children.
+QList<qint64> LockChildrenOf(qint64 run, const QByteArray& role);
+// The files a process holds open now, as /proc names them.
+QStringList OpenFilesOf(qint64 pid);
 
 // What a tool wrote to its standard output ("" when it could not run).
 inline QByteArray ToolOutput(const QString& program, const QStringList& arguments,
