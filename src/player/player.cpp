@@ -14,7 +14,8 @@
 //
 // Run states (RunState) and their transitions, all made through SetState():
 //
-//   Starting        Start() is choosing the playlist and opening the first clip.
+//   Starting        Start() is choosing the playlist and opening the first clip (input can
+//                   arrive while it waits, and is handled as in Playing).
 //                   -> Playing        the first clip opened
 //                   -> Held           it cannot be opened, in a protected saver
 //                   -> Leaving        a stop message: no usable playlist, or a clip that
@@ -62,7 +63,7 @@ bool TransitionAllowed(RunState from, RunState to) {
     switch (from) {
     case RunState::Starting:
         return to == RunState::Playing || to == RunState::Held || to == RunState::Leaving ||
-               to == RunState::AskingPassword;
+               to == RunState::AskingPassword || to == RunState::Ended;
     case RunState::Playing:
         return to == RunState::AskingPassword || to == RunState::Held || to == RunState::Leaving ||
                to == RunState::Ended;
