@@ -12,7 +12,7 @@ run_packages=(ffmpeg)
 test_packages=(libgtest-dev xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick
                openbox xss-lock dbus-daemon desktop-file-utils groff-base
                xserver-xorg-core xserver-xorg-video-dummy clang libclang-rt-14-dev mpv libxext-dev
-               libfuse3-dev fuse3)
+               libfuse3-dev fuse3 xsecurelock xscreensaver)
 package_packages=(debhelper dpkg-dev fakeroot lintian appstream)
 
 wanted=("${build_packages[@]}" "${run_packages[@]}")

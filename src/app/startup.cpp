@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <unistd.h>
 
 #include "app/frm_video.h"
 #include "password/enter_pass_prompt.h"
@@ -25,6 +26,15 @@ public:
 void SayOnStandardError(const QString& text) {
     std::fprintf(stderr, "cinelume: %s\n", text.toLocal8Bit().constData());
     std::fflush(stderr);
+}
+
+// A run whose host's window has gone, or goes as the host ends it, cannot tear libmpv down:
+// libmpv unmaps its own window inside the vanished one and, as it closes its X display with
+// the default error handler put back, that error ends the process from libmpv's thread. Such a
+// run has written nothing, so it leaves at once.
+[[noreturn]] void LeaveAtOnce(int status) {
+    std::fflush(nullptr);
+    ::_exit(status);
 }
 
 }  // namespace
@@ -67,7 +77,10 @@ bool Startup::Run() {
             hostLost_ = true;
             return false;
         }
-        if (host.window) return RunHosted(*host.window, hostedMessages_);
+        if (host.window) {
+            outsideHost_ = true;
+            return RunHosted(*host.window, hostedMessages_);
+        }
     }
     // The configuration run never plays: it gets no device of its own.
     run_ = MakeRun(mode_ == RunMode::Saver);
@@ -108,8 +121,7 @@ bool Startup::RunHosted(quint32 hostWindow, MessageBoxes& messages) {
     hostedMessages_.SetWindow(&run_->window());
     QObject::connect(&run_->window(), &FrmVideo::HostWindowLost, &run_->window(), [this] {
         SayOnStandardError(QStringLiteral("the host's window went away"));
-        hostLost_ = true;
-        run_->EndProgram();
+        LeaveAtOnce(1);
     });
     return run_->Start();
 }
@@ -131,6 +143,9 @@ void Startup::RunPreview() {
 
 void Startup::EndBySignal() {
     endedBySignal_ = true;
+    // XScreenSaver and xsecurelock end their saver with SIGTERM and exit at once, which takes
+    // their window away while this run is still ending.
+    if (outsideHost_) LeaveAtOnce(0);
     for (PlayerRun* run : {preview_, run_.get()}) {
         if (run != nullptr) run->EndProgram();
     }

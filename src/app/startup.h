@@ -44,7 +44,7 @@ public:
     void RunPreview();
 
     // Ends the process from outside (a signal): closes the device and every window, puts the
-    // pointer back and leaves every event loop.
+    // pointer back and leaves every event loop. A run in a host's window ends at once, status 0.
     void EndBySignal();
 
     // The status the program ends with: 1 after a run inside a host's window that could not
@@ -63,13 +63,14 @@ private:
     QtMessageBoxes boxes_;
     HostedMessages hostedMessages_;
     HeldMessages heldMessages_;
-    LockChild child_;
     QtCursorDisplay cursor_;
     SharedState shared_;
     InstanceGuard guard_;
+    LockChild child_;
     std::unique_ptr<PlayerRun> run_;
     PlayerRun* preview_ = nullptr;
     bool hostLost_ = false;
+    bool outsideHost_ = false;  // playing in the window of XScreenSaver or xsecurelock
     bool endedBySignal_ = false;
 };
 

@@ -130,6 +130,30 @@ TEST_F(HostedRunTest, AStopMessageShowsInTheHostAndOnStandardError) {
     ExpectEndsOnSigterm();
 }
 
+TEST_F(HostedRunTest, TheHostsWindowGoingAwayEndsTheRunWithoutAnXError) {
+    // Hosts take their window away as they end the saver, with or without a SIGTERM first.
+    const struct {
+        bool signal;
+        int status;
+        const char* says;
+    } cases[] = {{false, 1, "the host's window went away"}, {true, 0, ""}};
+    saver.WriteGroup({SmallRedClip()});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal ? "with SIGTERM" : "window alone");
+        host.reset(MakeColouredWindow(kHostRect, Qt::darkGray));
+        StartHosted();
+        ASSERT_TRUE(HostShows({200, 150}, kRed)) << saver.Log();
+        host.reset();
+        QApplication::sync();  // the window is gone on the server before the signal comes
+        if (c.signal) ::kill(static_cast<pid_t>(saver.Pid()), SIGTERM);
+        ASSERT_TRUE(saver.WaitForExit(10000));
+        EXPECT_FALSE(saver.Crashed());
+        EXPECT_EQ(saver.ExitCode(), c.status) << saver.Log();
+        EXPECT_TRUE(QByteArray::fromStdString(saver.Log()).contains(c.says)) << saver.Log();
+        EXPECT_FALSE(QByteArray::fromStdString(saver.Log()).contains("X Error")) << saver.Log();
+    }
+}
+
 TEST_F(HostedRunTest, AWindowIdThatNamesNoWindowEndsWithStatusOne) {
     auto gone = std::make_unique<QWidget>();
     const QByteArray goneId = QByteArray::number(gone->winId());

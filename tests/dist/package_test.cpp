@@ -12,48 +12,21 @@
 #include "support/x_tools.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <memory>
-#include <pwd.h>
 #include <stdexcept>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace cl::test {
 namespace {
 
 const char kPackageDir[] = CL_BUILD_DIR "/package-test";
-
-struct User {
-    uid_t uid;
-    gid_t gid;
-};
-
-// The user who runs the installed program: nobody when the test runs as root (root may write
-// everywhere), else the user running the test.
-User RunUser() {
-    if (::geteuid() != 0) return {::geteuid(), ::getegid()};
-    const passwd* nobody = ::getpwnam("nobody");
-    if (!nobody) throw std::runtime_error("no user nobody");
-    return {nobody->pw_uid, nobody->pw_gid};
-}
-
-// Gives path and everything under it to the user (nothing to do when the test is that user).
-void GiveTo(const QString& path, const User& user) {
-    if (::geteuid() != 0) return;
-    ::chown(QFile::encodeName(path).constData(), user.uid, user.gid);
-    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) ::lchown(QFile::encodeName(it.next()).constData(), user.uid, user.gid);
-}
 
 QByteArray ReadAll(const QString& path) {
     QFile file(path);
@@ -106,7 +79,7 @@ protected:
     void SetUp() override {
         ASSERT_NE(deb_, nullptr) << "no package: build-deb.sh ended with " << buildCode_ << "\n"
                                  << buildOutput_->toStdString();
-        user_ = RunUser();
+        user_ = UnprivilegedUser();
         ASSERT_TRUE(home_.isValid());
         // The session's runtime directory, as a login makes it.
         ASSERT_TRUE(QDir(home_.path()).mkdir(QStringLiteral("run")));
@@ -123,15 +96,10 @@ protected:
         environment.insert(QStringLiteral("HOME"), home_.path());
         environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home_.filePath(QStringLiteral("run")));
-        environment.insert(QStringLiteral("USER"), QString::fromLocal8Bit(::getpwuid(user_.uid)->pw_name));
+        environment.insert(QStringLiteral("USER"), user_.name);
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(home_.path());
-        if (::geteuid() == 0) {
-            const User user = user_;
-            process.setChildProcessModifier([user] {
-                if (::setgroups(0, nullptr) != 0 || ::setgid(user.gid) != 0 || ::setuid(user.uid) != 0) ::_exit(126);
-            });
-        }
+        RunAs(process, user_);
         process.start(At(QStringLiteral("usr/bin/cinelume")), {argument});
     }
 
@@ -169,7 +137,7 @@ protected:
     static QString* deb_;
     static QTemporaryDir* root_;
 
-    User user_{};
+    TestUser user_{};
     QTemporaryDir home_{QDir::tempPath() + QStringLiteral("/cl-home-XXXXXX")};
 };
 QString* PackageTest::buildOutput_ = nullptr;

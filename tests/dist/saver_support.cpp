@@ -1,8 +1,13 @@
 #include "dist/saver_support.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <grp.h>
+#include <pwd.h>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/child_process.h"
 
@@ -37,5 +42,35 @@ QByteArray InstalledSaver::ReadBytes(const QString& name) const {
 void InstalledSaver::PrepareGroup(const QStringList& clips) const { PrepareGroupIn(ModuleDir(), clips); }
 
 void PrepareGroupIn(const QString& moduleDir, const QStringList& clips) { WriteSaverGroup(moduleDir, clips); }
+
+void InstalledSaver::HandTo(const TestUser& user) const {
+    ::chmod(QFile::encodeName(root_.path()).constData(), 0755);  // QTemporaryDir makes it 0700
+    GiveTo(ModuleDir(), user);
+}
+
+TestUser UnprivilegedUser() {
+    if (::geteuid() != 0) {
+        const passwd* self = ::getpwuid(::geteuid());
+        return {::geteuid(), ::getegid(), self ? QString::fromLocal8Bit(self->pw_name) : QString()};
+    }
+    const passwd* nobody = ::getpwnam("nobody");
+    if (!nobody) throw std::runtime_error("no user nobody");
+    return {nobody->pw_uid, nobody->pw_gid, QStringLiteral("nobody")};
+}
+
+void GiveTo(const QString& path, const TestUser& user) {
+    if (::geteuid() != 0) return;
+    ::chown(QFile::encodeName(path).constData(), user.uid, user.gid);
+    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) ::lchown(QFile::encodeName(it.next()).constData(), user.uid, user.gid);
+}
+
+void RunAs(QProcess& process, const TestUser& user) {
+    if (::geteuid() == user.uid) return;
+    process.setChildProcessModifier([user] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(user.gid) != 0 || ::setuid(user.uid) != 0) ::_exit(126);
+    });
+}
 
 }  // namespace cl::test

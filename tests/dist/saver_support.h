@@ -1,9 +1,12 @@
 #pragma once
-// Cinelume installed into a temporary prefix, with a module directory ready to play.
+// Cinelume installed into a temporary prefix, with a module directory ready to play, and the
+// user who runs it where root would not do.
 
 #include <QByteArray>
+#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <sys/types.h>
 
 namespace cl::test {
 
@@ -11,6 +14,20 @@ namespace cl::test {
 // mode; the clips are copied there, so that their paths fit the 60-byte records. Throws when a
 // file cannot be written or a path is too long.
 void PrepareGroupIn(const QString& moduleDir, const QStringList& clips);
+
+// The user who runs the installed program where root would not do: nobody when the test runs as
+// root (root may write everywhere, and XScreenSaver runs no display module as root), else the
+// user running the test. Throws when there is no user nobody.
+struct TestUser {
+    uid_t uid;
+    gid_t gid;
+    QString name;
+};
+TestUser UnprivilegedUser();
+// Gives path and everything under it to the user (nothing to do when the test is that user).
+void GiveTo(const QString& path, const TestUser& user);
+// The process, once started, runs as the user.
+void RunAs(QProcess& process, const TestUser& user);
 
 class InstalledSaver {
 public:
@@ -24,6 +41,9 @@ public:
 
     // PrepareGroupIn the module directory.
     void PrepareGroup(const QStringList& clips) const;
+    // Lets the user run the program, and makes the module directory (with the group in it) the
+    // user's, so that the program keeps its files there.
+    void HandTo(const TestUser& user) const;
 
 private:
     QTemporaryDir root_;
