@@ -27,7 +27,8 @@
 //   --log FILE             the command's stdout and stderr (default /dev/null)
 //   --dump                 print the trace: every colour change and file event
 //
-// Output lines: "first_ms T", "cpu_per_s C", "xserver_cpu_per_s C", "hwm_kb K",
+// Output lines: "t0_monotonic_ms T" (the start on CLOCK_MONOTONIC, to line up a player's own
+// trace), "first_ms T", "cpu_per_s C", "xserver_cpu_per_s C", "hwm_kb K",
 // "change GAP POLL REST BLACK LAST" (ms; GAP is the clip's end to the next clip's first frame, POLL
 // the clip's end to the first open or close of the old or the next clip's file, REST from then
 // to the next clip's first frame, -1 when not seen; BLACK the time the pixel was black in
@@ -345,8 +346,9 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::fflush(stdout);
     const double t0 = NowMs();
+    std::printf("t0_monotonic_ms %.1f\n", t0);
+    std::fflush(stdout);
     const pid_t child = fork();
     if (child < 0) Fail("fork failed");
     if (child == 0) {
