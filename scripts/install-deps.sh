@@ -3,12 +3,12 @@
 # they are missing. Uses sudo when not run as root.
 set -euo pipefail
 
-build_packages=(cmake g++ make pkg-config qt6-base-dev libmpv-dev libssl-dev libxcb1-dev libx11-dev
+build_packages=(cmake g++ make pkg-config qt6-base-dev libmpv-dev libssl-dev libxcb1-dev libx11-dev libxext-dev
                 libgl1-mesa-dri libglx-mesa0 fonts-liberation)
 run_packages=(ffmpeg)
 test_packages=(libgtest-dev xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick
                openbox xss-lock dbus-daemon desktop-file-utils groff-base
-               xserver-xorg-core xserver-xorg-video-dummy clang libclang-rt-14-dev mpv libxext-dev)
+               xserver-xorg-core xserver-xorg-video-dummy clang libclang-rt-14-dev mpv)
 
 wanted=("${build_packages[@]}" "${run_packages[@]}")
 if [[ "${1:-}" == "--test" ]]; then
