@@ -122,6 +122,10 @@ bool MpvVideoDevice::CreateCore() {
         {"idle", "yes"},
         {"force-window", "yes"},  // keeps the video output between clips (fast opens)
         {"hwdec", "auto-safe"},
+        // Each decoding thread holds frames of its own, and the first frame comes only once
+        // every thread has one: four keep up with a 3840x2160 clip at a fraction of the
+        // memory and start-up time of one thread per core.
+        {"vd-lavc-threads", "4"},
         {"vo", "gpu"},
         {"opengl-sw", "yes"},  // accept Mesa's software renderer (Xvfb, no GPU)
         {"audio-fallback-to-null", "yes"},
