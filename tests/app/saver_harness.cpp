@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QProcessEnvironment>
 #include <QScreen>
 #include <cstdlib>
 
@@ -91,6 +92,13 @@ void SaverProcess::WriteGroup(const QStringList& clips, const QByteArray& displa
     dir.WriteBytes(QStringLiteral("win.ini"), "[MCIAVI]\nDefaultVideo=" + display + "\n");
     dir.WriteBytes(QStringLiteral("clthemes.dat"), QByteArray("default").leftJustified(8, ' '));
     WritePlaylist(QStringLiteral("default.dat"), clips);
+}
+
+void SaverProcess::SetEnvironment(const QString& name, const QString& value) {
+    QProcessEnvironment environment = process_.processEnvironment();
+    if (environment.isEmpty()) environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(name, value);
+    process_.setProcessEnvironment(environment);
 }
 
 void SaverProcess::Start(const QStringList& arguments) {

@@ -40,6 +40,8 @@ public:
     QString Local(const QString& clip);
 
     void Start(const QStringList& arguments = {QStringLiteral("/s")});
+    // An environment variable of the module's process, set before Start.
+    void SetEnvironment(const QString& name, const QString& value);
     bool WaitForExit(int timeoutMs = 10000);
     bool Running() const { return process_.state() != QProcess::NotRunning; }
     int ExitCode() const { return process_.exitCode(); }
