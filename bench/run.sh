@@ -10,5 +10,5 @@ build=$top/build-bench
 echo "Building $build..." >&2
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCINELUME_BENCH=ON -DCINELUME_TESTS=OFF >/dev/null
 cmake --build "$build" -j"${BENCH_JOBS:-2}" --target cinelume cl_pixel_watch cl_bench_playlists cl_bench_password \
-  cl_bench_editor >/dev/null
+  cl_bench_editor cl_bench_fake_dpms >/dev/null
 exec "$top/scripts/with-xvfb.sh" "$top/bench/measure.sh" "$build"
