@@ -41,6 +41,7 @@ row() {  # FIGURE OURS MPV RATIO GOAL VERDICT
   local IFS='|'
   echo "row|$*" >>"$rows"
 }
+column_median() { awk -v c="$2" -v d="${3:-1}" '{print $c / d}' "$1" | median; }  # FILE COLUMN [DIVISOR]
 median() { sort -g | awk '{a[NR]=$1} END {if (NR == 0) print "-"; else if (NR % 2) print a[(NR + 1) / 2]; else print (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 lower_quartile() { sort -g | awk '{a[NR]=$1} END {if (NR == 0) print "-"; else print a[int((NR + 3) / 4)]}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (a == "-" || b == "-" || b == 0) print "-"; else printf "%.2f", a / b}'; }
@@ -202,12 +203,12 @@ cpu_memory() {  # LABEL DISPLAY-MODE CLIP MPV-EXTRA...
     usage "$theirs" "${mpv_cmd[@]}" "$@" "$clip"
   done
   local cpu_a cpu_b x_a x_b mem_a mem_b r
-  cpu_a=$(awk '{print $1}' "$ours" | median)
-  cpu_b=$(awk '{print $1}' "$theirs" | median)
-  x_a=$(awk '{print $2}' "$ours" | median)
-  x_b=$(awk '{print $2}' "$theirs" | median)
-  mem_a=$(awk '{print $3 / 1024}' "$ours" | median)
-  mem_b=$(awk '{print $3 / 1024}' "$theirs" | median)
+  cpu_a=$(column_median "$ours" 1)
+  cpu_b=$(column_median "$theirs" 1)
+  x_a=$(column_median "$ours" 2)
+  x_b=$(column_median "$theirs" 2)
+  mem_a=$(column_median "$ours" 3 1024)
+  mem_b=$(column_median "$theirs" 3 1024)
   r=$(ratio "$cpu_a" "$cpu_b")
   row "CPU s per s of playback, $label" "$(fmt3 "$cpu_a")" "$(fmt3 "$cpu_b")" "$r" "ratio <= 1.0" "$(le "$r" 1.0)"
   row "  the X server's CPU s per s meanwhile" "$(fmt3 "$x_a")" "$(fmt3 "$x_b")" "$(ratio "$x_a" "$x_b")" "" ""
@@ -236,11 +237,11 @@ asleep() {  # CLIP
            /^xserver_cpu_off_per_s/ {xo = $2} /^wake_ms/ {w = $2} END {if (w != "") print c, x, co, xo, w}' >>"$out"
   done
   local on off xon xoff wake r rx
-  on=$(awk '{print $1}' "$out" | median)
-  xon=$(awk '{print $2}' "$out" | median)
-  off=$(awk '{print $3}' "$out" | median)
-  xoff=$(awk '{print $4}' "$out" | median)
-  wake=$(awk '{print $5}' "$out" | median)
+  on=$(column_median "$out" 1)
+  xon=$(column_median "$out" 2)
+  off=$(column_median "$out" 3)
+  xoff=$(column_median "$out" 4)
+  wake=$(column_median "$out" 5)
   r=$(ratio "$off" "$on")
   rx=$(ratio "$xoff" "$xon")
   row "CPU s per s, display off (on: $(fmt3 "$on"))" "$(fmt3 "$off")" "" "$r" "<= 0.02 of on" "$(le "$r" 0.02)"
