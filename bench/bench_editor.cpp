@@ -33,7 +33,7 @@ constexpr double kAddAllGoalMs = 500;
 // Answers every box with OK and counts them (no box is expected).
 class SilentBoxes : public cl::MessageBoxes {
 public:
-    cl::MessageAnswer Show(QWidget*, cl::MessageIcon, cl::MessageButtons, const QString& title,
+    cl::MessageAnswer Show(cl::WindowHandle*, cl::MessageIcon, cl::MessageButtons, const QString& title,
                            const QString& text) override {
         std::printf("error a message box: %s: %s\n", qPrintable(title), qPrintable(text));
         return cl::MessageAnswer::Ok;

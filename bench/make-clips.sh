@@ -4,6 +4,8 @@
 #   start-320.avi, start-1280.avi   solid red, 10 s, for the start-up (the first frame is red)
 #   change-COLOUR.avi               320x240, 2 s of one colour whose last frame is white
 #   cpu-320.avi, cpu-1280.avi       a moving test picture with sound, 16 s
+#   cpu-3840.avi                    the same at 3840x2160
+#   asleep.avi                      320x240, 30 s of a colour that changes with every frame
 #   make-clips.sh DIR
 set -euo pipefail
 dir=$1
@@ -22,9 +24,14 @@ for size in 320x240 1280x720; do
   name=${size%x*}
   encode "start-$name.avi" -f lavfi -i "color=c=red:s=$size:r=25:d=10" -f lavfi -i "sine=frequency=440:d=10" \
     -map 0:v -map 1:a
+done
+for size in 320x240 1280x720 3840x2160; do
+  name=${size%x*}
   encode "cpu-$name.avi" -f lavfi -i "testsrc2=s=$size:r=25:d=16" -f lavfi -i "sine=frequency=440:d=16" \
     -map 0:v -map 1:a
 done
+encode asleep.avi -f lavfi -i "sine=frequency=440:d=30" -filter_complex "color=c=red:s=320x240:r=25:d=30,hue=h=t*90[v]" \
+  -map "[v]" -map 0:a
 # 49 frames of the colour and one white frame: the white frame marks the clip's last frame.
 for colour in red lime blue yellow; do
   encode "change-$colour.avi" -f lavfi -i "sine=frequency=440:d=2" -filter_complex \

@@ -4,20 +4,30 @@
 #   scripts/with-xvfb.sh bench/measure.sh BUILD_DIR
 # Environment: BENCH_RUNS (start-up runs per player, default 7), BENCH_QUICK=1 (one run of
 # everything, for checking the script itself).
+# The rows of a large clip need a 1920x1080 screen: the script runs itself for them under a
+# second Xvfb of that size (measure.sh --large BUILD_DIR WORK_DIR).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+part=all
+if [[ ${1:-} == --large ]]; then part=large; shift; fi
 build=$(cd "${1:?usage: measure.sh BUILD_DIR}" && pwd)
 watch=$build/cl_pixel_watch
+fake_dpms=$build/bench/libcl_bench_fake_dpms.so
 runs=${BENCH_RUNS:-7}
-change_runs=3
+change_runs=7      # ours: at least 30 changes per display mode
+change_runs_mpv=3
 cpu_runs=3
 cpu_seconds=10
-if [[ ${BENCH_QUICK:-0} == 1 ]]; then runs=1 change_runs=1 cpu_runs=1 cpu_seconds=2; fi
+if [[ ${BENCH_QUICK:-0} == 1 ]]; then runs=1 change_runs=1 change_runs_mpv=1 cpu_runs=1 cpu_seconds=2; fi
 
-work=$(mktemp -d /tmp/cl-bench.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+if [[ $part == large ]]; then
+  work=${2:?usage: measure.sh --large BUILD_DIR WORK_DIR}
+else
+  work=$(mktemp -d /tmp/cl-bench.XXXXXX)
+  trap 'rm -rf "$work"' EXIT
+  : >"$work/rows"
+fi
 rows=$work/rows
-: >"$rows"
 logs=${BENCH_LOGS:-$work/logs}
 mkdir -p "$logs"
 
@@ -31,6 +41,7 @@ row() {  # FIGURE OURS MPV RATIO GOAL VERDICT
   local IFS='|'
   echo "row|$*" >>"$rows"
 }
+column_median() { awk -v c="$2" -v d="${3:-1}" '{print $c / d}' "$1" | median; }  # FILE COLUMN [DIVISOR]
 median() { sort -g | awk '{a[NR]=$1} END {if (NR == 0) print "-"; else if (NR % 2) print a[(NR + 1) / 2]; else print (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 lower_quartile() { sort -g | awk '{a[NR]=$1} END {if (NR == 0) print "-"; else print a[int((NR + 3) / 4)]}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (a == "-" || b == "-" || b == 0) print "-"; else printf "%.2f", a / b}'; }
@@ -82,6 +93,7 @@ machine() {
     "Xvfb $(dpkg-query -W -f='${Version}' xvfb 2>/dev/null)"
   echo "Display:  $DISPLAY, $(xdpyinfo 2>/dev/null | sed -n 's/^ *dimensions: *\([0-9x]*\) pixels.*/\1/p' | head -1) (Xvfb, no window manager)"
   echo "Reference player: ${mpv_cmd[*]}"
+  echo "Load:     $load_before before the run (1, 5, 15 min), $(cut -d' ' -f1-3 /proc/loadavg) after"
 }
 
 # ---- Start-up: from the start of the command to the clip's first frame on the screen -------
@@ -109,7 +121,7 @@ startup() {  # LABEL DISPLAY-MODE CLIP MPV-EXTRA...
   b=$(printf '%s\n' "${theirs[@]}" | grep . | median)
   local r
   r=$(ratio "$a" "$b")
-  row "start-up to first frame, $label" "$(fmt "$a" " ms")" "$(fmt "$b" " ms")" "$r" "ratio <= 1.0" "$(le "$r" 1.0)"
+  row "start-up to first frame, $label" "$(fmt "$a" " ms")" "$(fmt "$b" " ms")" "$r" "ratio <= 0.9" "$(le "$r" 0.9)"
   echo "startup $label ours: ${ours[*]} mpv: ${theirs[*]}" >>"$logs/raw.txt"
 }
 
@@ -163,7 +175,7 @@ clip_change() {  # LABEL DISPLAY-MODE MPV-EXTRA...
   : >"$theirs"
   for ((i = 0; i < change_runs; ++i)); do
     changes "$ours" "$module/cinelume" /s
-    changes "$theirs" "${mpv_cmd[@]}" "$@" "${change_clips[@]}" "${change_clips[@]}"
+    if ((i < change_runs_mpv)); then changes "$theirs" "${mpv_cmd[@]}" "$@" "${change_clips[@]}" "${change_clips[@]}"; fi
   done
   local gap_a gap_b poll_a poll_b rest_a rest_b
   gap_a=$(field_median "$ours" 2)
@@ -185,8 +197,8 @@ clip_change() {  # LABEL DISPLAY-MODE MPV-EXTRA...
     "$(ratio "$rest_a" "$rest_q")" "<= mpv's (~25 ms)" "$(le "$rest_a" "$rest_q")"
   local black_a
   black_a=$(black_summary "$ours")
-  row "  black between clips" "$black_a" "$(black_summary "$theirs")" "" "none" \
-    "$([[ $black_a == none* ]] && echo met || echo MISSED)"
+  row "  black between clips" "$black_a" "$(black_summary "$theirs")" "" "none in 30 or more" \
+    "$([[ $black_a == none* ]] && (( $(wc -l <"$ours") >= 30 || change_runs < 7 )) && echo met || echo MISSED)"
   row "  the clip's last frame shown" "$(last_frame_summary "$ours")" "$(last_frame_summary "$theirs")" "" "" ""
   { echo "change $label ours (gap poll rest black last):"; cat "$ours"; echo "mpv:"; cat "$theirs"; } >>"$logs/raw.txt"
 }
@@ -199,32 +211,64 @@ usage() {  # OUTPUT COMMAND...   appends "cpu xcpu hwm_kb" of one run
     awk '/^cpu_per_s/ {c = $2} /^xserver_cpu_per_s/ {x = $2} /^hwm_kb/ {h = $2} END {if (c != "") print c, x, h}' >>"$out"
 }
 
-cpu_memory() {  # LABEL CLIP
-  local label=$1 clip=$2
+cpu_memory() {  # LABEL DISPLAY-MODE CLIP MPV-EXTRA...
+  local label=$1 mode=$2 clip=$3
+  shift 3
   local module=$work/cpu-$RANDOM ours=$work/cpu-ours-$RANDOM theirs=$work/cpu-mpv-$RANDOM i
-  make_module "$module" Window "$clip"
+  make_module "$module" "$mode" "$clip"
   : >"$ours"
   : >"$theirs"
   for ((i = 0; i < cpu_runs; ++i)); do
     usage "$ours" "$module/cinelume" /s
-    usage "$theirs" "${mpv_cmd[@]}" "$clip"
+    usage "$theirs" "${mpv_cmd[@]}" "$@" "$clip"
   done
   local cpu_a cpu_b x_a x_b mem_a mem_b r
-  cpu_a=$(awk '{print $1}' "$ours" | median)
-  cpu_b=$(awk '{print $1}' "$theirs" | median)
-  x_a=$(awk '{print $2}' "$ours" | median)
-  x_b=$(awk '{print $2}' "$theirs" | median)
-  mem_a=$(awk '{print $3 / 1024}' "$ours" | median)
-  mem_b=$(awk '{print $3 / 1024}' "$theirs" | median)
+  cpu_a=$(column_median "$ours" 1)
+  cpu_b=$(column_median "$theirs" 1)
+  x_a=$(column_median "$ours" 2)
+  x_b=$(column_median "$theirs" 2)
+  mem_a=$(column_median "$ours" 3 1024)
+  mem_b=$(column_median "$theirs" 3 1024)
   r=$(ratio "$cpu_a" "$cpu_b")
   row "CPU s per s of playback, $label" "$(fmt3 "$cpu_a")" "$(fmt3 "$cpu_b")" "$r" "ratio <= 1.0" "$(le "$r" 1.0)"
   row "  the X server's CPU s per s meanwhile" "$(fmt3 "$x_a")" "$(fmt3 "$x_b")" "$(ratio "$x_a" "$x_b")" "" ""
   local limit
-  limit=$(awk -v b="$mem_b" 'BEGIN {if (b == "-") print "-"; else print b + 25}')
+  limit=$(awk -v b="$mem_b" 'BEGIN {if (b == "-") print "-"; else print b + 20}')
   row "peak memory (VmHWM), $label" "$(fmt "$mem_a" " MB")" "$(fmt "$mem_b" " MB")" \
     "$(awk -v a="$mem_a" -v b="$mem_b" 'BEGIN {if (a == "-" || b == "-") print "-"; else printf "%+.1f MB", a - b}')" \
-    "<= mpv + 25 MB" "$(le "$mem_a" "$limit")"
+    "<= mpv + 20 MB" "$(le "$mem_a" "$limit")"
   { echo "cpu $label ours (cpu xcpu hwm_kb):"; cat "$ours"; echo "mpv:"; cat "$theirs"; } >>"$logs/raw.txt"
+}
+
+# ---- The display asleep ----------------------------------------------------------------
+# No X server of Debian 12 without a real display has DPMS (Xvfb, Xorg's dummy driver and
+# Xephyr have none): the saver's libXext DPMS calls are answered from a file instead, which the
+# pixel watcher turns off and on.
+asleep() {  # CLIP
+  local clip=$1
+  local module=$work/asleep-$RANDOM out=$work/asleep-$RANDOM i
+  make_module "$module" Window "$clip"
+  : >"$out"
+  for ((i = 0; i < cpu_runs; ++i)); do
+    LD_PRELOAD=$fake_dpms CL_FAKE_DPMS_FILE=$work/power \
+      "$watch" --settle 3 --cpu "$cpu_seconds" --xserver-pid "$xpid" --power-file "$work/power" --timeout 60 \
+      --log "$logs/asleep.log" -- "$module/cinelume" /s |
+      awk '/^cpu_per_s/ {c = $2} /^xserver_cpu_per_s/ {x = $2} /^cpu_off_per_s/ {co = $2}
+           /^xserver_cpu_off_per_s/ {xo = $2} /^wake_ms/ {w = $2} END {if (w != "") print c, x, co, xo, w}' >>"$out"
+  done
+  local on off xon xoff wake r rx
+  on=$(column_median "$out" 1)
+  xon=$(column_median "$out" 2)
+  off=$(column_median "$out" 3)
+  xoff=$(column_median "$out" 4)
+  wake=$(column_median "$out" 5)
+  r=$(ratio "$off" "$on")
+  rx=$(ratio "$xoff" "$xon")
+  row "CPU s per s, display off (on: $(fmt3 "$on"))" "$(fmt3 "$off")" "" "$r" "<= 0.02 of on" "$(le "$r" 0.02)"
+  row "  the X server's, display off (on: $(fmt3 "$xon"))" "$(fmt3 "$xoff")" "" "$rx" "<= 0.02 of on" "$(le "$rx" 0.02)"
+  row "display on again to the next new frame" "$(fmt "$wake" " ms")" "" "" "<= a 500 ms poll + 100 ms" \
+    "$(le "$wake" 600)"
+  { echo "asleep (cpu on, x on, cpu off, x off, wake ms):"; cat "$out"; } >>"$logs/raw.txt"
 }
 
 # ---- Programs that print their own rows ------------------------------------------------
@@ -233,13 +277,21 @@ program_rows() {  # PROGRAM...
 }
 
 # ---- The run -----------------------------------------------------------------------------
+clips=$work/clips
+if [[ $part == large ]]; then
+  xpid=$(xserver_pid)
+  section "A 3840x2160 clip on a 1920x1080 screen, ${cpu_seconds} s after 3 s (median of $cpu_runs runs each)"
+  cpu_memory "3840x2160, window mode" Window "$clips/cpu-3840.avi"
+  cpu_memory "3840x2160, full screen" "240 Line Fullscreen" "$clips/cpu-3840.avi" --fs
+  exit 0
+fi
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 display_number=${DISPLAY#:}
 display_number=${display_number%%.*}
 if (( display_number >= 10 )); then
   echo "warning: display $DISPLAY: libmpv takes displays of 10 and above for remote ones (no shared memory)" >&2
 fi
 xpid=$(xserver_pid)
-clips=$work/clips
 echo "Making clips..." >&2
 "$top/bench/make-clips.sh" "$clips"
 change_clips=("$clips/change-red.avi" "$clips/change-lime.avi" "$clips/change-blue.avi" "$clips/change-yellow.avi")
@@ -258,8 +310,14 @@ clip_change "full screen" "240 Line Fullscreen" --fs
 
 echo "CPU and memory..." >&2
 section "CPU and memory, ${cpu_seconds} s of playback after 3 s (median of $cpu_runs runs each)"
-cpu_memory "320x240" "$clips/cpu-320.avi"
-cpu_memory "1280x720" "$clips/cpu-1280.avi"
+cpu_memory "320x240" Window "$clips/cpu-320.avi"
+cpu_memory "1280x720" Window "$clips/cpu-1280.avi"
+echo "A large clip..." >&2
+BENCH_LOGS=$logs "$top/scripts/with-xvfb.sh" --screen 1920x1080x24 "$0" --large "$build" "$work"
+
+echo "The display asleep..." >&2
+section "The display asleep, window mode, 320x240 (${cpu_seconds} s on, then off; median of $cpu_runs runs)"
+asleep "$clips/asleep.avi"
 
 echo "Data files and editors..." >&2
 section "Playlist files (median of 9 runs)"

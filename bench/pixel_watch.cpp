@@ -23,11 +23,18 @@
 //   --frame-ms N           the duration of one frame (a clip ends one frame after its last
 //                          frame appears); 40 by default
 //   --watch FILE           report opens and closes of FILE (inotify); repeatable
+//   --power-file FILE      with --cpu and --settle: the display's power level as the player
+//                          sees it (the test library fake_dpms answers libXext's DPMS calls
+//                          from it). After the CPU for S seconds with the display on, writes
+//                          "off", waits a second and measures S seconds more; then writes "on"
+//                          and times the next change of the pixel
 //   --timeout S            give up after S seconds (default 20)
 //   --log FILE             the command's stdout and stderr (default /dev/null)
 //   --dump                 print the trace: every colour change and file event
 //
-// Output lines: "first_ms T", "cpu_per_s C", "xserver_cpu_per_s C", "hwm_kb K",
+// With --power-file: "cpu_off_per_s C", "xserver_cpu_off_per_s C" and "wake_ms T" besides.
+// Output lines: "t0_monotonic_ms T" (the start on CLOCK_MONOTONIC, to line up a player's own
+// trace), "first_ms T", "cpu_per_s C", "xserver_cpu_per_s C", "hwm_kb K",
 // "change GAP POLL REST BLACK LAST" (ms; GAP is the clip's end to the next clip's first frame, POLL
 // the clip's end to the first open or close of the old or the next clip's file, REST from then
 // to the next clip's first frame, -1 when not seen; BLACK the time the pixel was black in
@@ -110,6 +117,7 @@ struct Options {
     std::vector<std::string> watch;
     double timeoutSeconds = 20;
     std::string log = "/dev/null";
+    std::string powerFile;
     bool dump = false;
     std::vector<char*> command;
 };
@@ -169,6 +177,8 @@ Options ParseOptions(int argc, char** argv) {
             options.watch.push_back(value("--watch"));
         } else if (arg == "--timeout") {
             options.timeoutSeconds = std::stod(value("--timeout"));
+        } else if (arg == "--power-file") {
+            options.powerFile = value("--power-file");
         } else if (arg == "--log") {
             options.log = value("--log");
         } else if (arg == "--dump") {
@@ -272,6 +282,37 @@ struct Run {
     Rgb rgb;
 };
 
+void WritePower(const std::string& file, const char* level) {
+    std::ofstream out(file, std::ios::trunc);
+    out << level << "\n";
+}
+
+// The display off and on again: the command's CPU (and the X server's) while it is off, and
+// the time from "on" to the next change of the pixel.
+void MeasureSleep(const Options& options, PixelReader& reader, int x, int y, pid_t child) {
+    WritePower(options.powerFile, "off");
+    usleep(1000000);  // two of the player's polls
+    const double start = NowMs();
+    const double cpu = CpuSeconds(child);
+    const double xCpu = options.xserverPid > 0 ? CpuSeconds(options.xserverPid) : 0;
+    usleep(static_cast<useconds_t>(options.cpuSeconds * 1e6));
+    const double seconds = (NowMs() - start) / 1000.0;
+    std::printf("cpu_off_per_s %.4f\n", (CpuSeconds(child) - cpu) / seconds);
+    if (options.xserverPid > 0)
+        std::printf("xserver_cpu_off_per_s %.4f\n", (CpuSeconds(options.xserverPid) - xCpu) / seconds);
+    const Rgb held = reader.Read(x, y);
+    const double on = NowMs();
+    WritePower(options.powerFile, "on");
+    while (NowMs() - on < 5000) {
+        if (!Near(reader.Read(x, y), held, 8)) {
+            std::printf("wake_ms %.1f\n", NowMs() - on);
+            return;
+        }
+        usleep(static_cast<useconds_t>(options.intervalUs));
+    }
+    std::printf("error no new frame after the display came on\n");
+}
+
 struct FileEvent {
     double t;
     int file;
@@ -345,8 +386,10 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::fflush(stdout);
+    if (!options.powerFile.empty()) WritePower(options.powerFile, "on");
     const double t0 = NowMs();
+    std::printf("t0_monotonic_ms %.1f\n", t0);
+    std::fflush(stdout);
     const pid_t child = fork();
     if (child < 0) Fail("fork failed");
     if (child == 0) {
@@ -448,6 +491,7 @@ int main(int argc, char** argv) {
         if (options.xserverPid > 0)
             std::printf("xserver_cpu_per_s %.4f\n", (CpuSeconds(options.xserverPid) - xCpuStart) / seconds);
         std::printf("hwm_kb %ld\n", StatusKb(child, "VmHWM"));
+        if (!options.powerFile.empty()) MeasureSleep(options, reader, x, y, child);
     }
     if (options.first && firstAt < 0) std::printf("error the colour never showed\n");
     if (options.dump && options.traceSeconds <= 0) {

@@ -6,7 +6,7 @@
 #   install-deps.sh --test      also to run the test suite, which builds the package too
 set -euo pipefail
 
-build_packages=(cmake g++ make pkg-config qt6-base-dev libmpv-dev libssl-dev libxcb1-dev libx11-dev libxrandr-dev
+build_packages=(cmake g++ make pkg-config qt6-base-dev libmpv-dev libssl-dev libxcb1-dev libx11-dev libxrandr-dev libxext-dev
                 libgl1-mesa-dri libglx-mesa0 fonts-liberation)
 run_packages=(ffmpeg)
 test_packages=(libgtest-dev xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick

@@ -27,9 +27,13 @@ FullscreenWindow::FullscreenWindow()
     setFocusPolicy(Qt::StrongFocus);
 }
 
-void FullscreenWindow::ShowOverScreen() {
+void FullscreenWindow::CoverScreen() {
     // Geometry set by hand: without a window manager a full-screen state stays 640 x 480.
     setGeometry(PrimaryScreenGeometry());
+}
+
+void FullscreenWindow::ShowOverScreen() {
+    CoverScreen();
     show();
     // A clip that starts behind an open password dialog must not cover it.
     if (QWidget* dialog = QApplication::activeModalWidget()) {
@@ -65,10 +69,14 @@ OwnVideoWindow::OwnVideoWindow() : QWidget(nullptr, Qt::Window | Qt::WindowStays
     PaintBlack(this);
 }
 
-void OwnVideoWindow::ShowCentred(QSize frameSize) {
+void OwnVideoWindow::SetCentred(QSize frameSize) {
     if (frameSize.isEmpty()) frameSize = QSize(320, 240);
     const QRect screen = PrimaryScreenGeometry();
     setGeometry(QRect(screen.center() - QPoint(frameSize.width() / 2, frameSize.height() / 2), frameSize));
+}
+
+void OwnVideoWindow::ShowCentred(QSize frameSize) {
+    SetCentred(frameSize);
     show();
     raise();
 }

@@ -14,6 +14,8 @@ public:
 
     // Covers the primary screen, raised and active.
     void ShowOverScreen();
+    // Takes the primary screen's geometry, shown or not.
+    void CoverScreen();
 
 signals:
     void StopRequested();
@@ -34,6 +36,7 @@ class OwnVideoWindow : public QWidget {
 public:
     OwnVideoWindow();
     void ShowCentred(QSize frameSize);
+    void SetCentred(QSize frameSize);  // the geometry alone
 };
 
 }  // namespace cl

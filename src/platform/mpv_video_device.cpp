@@ -13,6 +13,7 @@
 #include "platform/fullscreen_window.h"
 #include "platform/mpv_video_surface.h"
 #include "platform/qt_window_handle.h"
+#include "platform/qt_xcb.h"
 
 namespace cl {
 namespace {
@@ -20,6 +21,8 @@ namespace {
 constexpr int kFrameSizeWaitMs = 1000;
 constexpr int kSeekTimeoutMs = 2000;
 constexpr qint64 kEofReachedReply = 1;
+constexpr qint64 kOsdWidthReply = 2;
+constexpr qint64 kOsdHeightReply = 3;
 
 // The 240-line look: at most 240 lines, enlarged again without smoothing.
 constexpr const char* kLowResolutionFilter = "lavfi=[scale=w=-2:h='min(ih\\,240)':flags=area]";
@@ -57,6 +60,14 @@ MpvVideoDevice::MpvVideoDevice(Options options, QObject* parent)
             ShutdownCore();
         });
     }
+    holdTimeout_.setSingleShot(true);
+    holdTimeout_.setInterval(kHoldTimeoutMs);
+    connect(&holdTimeout_, &QTimer::timeout, this, [this] { ReleasePicture(); });
+    startDelay_.setSingleShot(true);
+    startDelay_.setInterval(kStartAfterReleaseMs);
+    connect(&startDelay_, &QTimer::timeout, this, [this] { UpdatePause(); });
+    // Nothing is decoded for a display that sleeps.
+    connect(&power_, &DisplayPowerWatcher::AsleepChanged, this, [this] { UpdatePause(); });
     EnsureCore();
 }
 
@@ -113,6 +124,10 @@ bool MpvVideoDevice::CreateCore() {
         {"idle", "yes"},
         {"force-window", "yes"},  // keeps the video output between clips (fast opens)
         {"hwdec", "auto-safe"},
+        // Each decoding thread holds frames of its own, and the first frame comes only once
+        // every thread has one: four keep up with a 3840x2160 clip at a fraction of the
+        // memory and start-up time of one thread per core.
+        {"vd-lavc-threads", "4"},
         {"vo", "gpu"},
         {"opengl-sw", "yes"},  // accept Mesa's software renderer (Xvfb, no GPU)
         {"audio-fallback-to-null", "yes"},
@@ -140,6 +155,9 @@ bool MpvVideoDevice::CreateCore() {
         return false;
     }
     mpv_observe_property(ctx_, kEofReachedReply, "eof-reached", MPV_FORMAT_FLAG);
+    // The size libmpv draws at: it follows a new window size only after a while.
+    mpv_observe_property(ctx_, kOsdWidthReply, "osd-width", MPV_FORMAT_INT64);
+    mpv_observe_property(ctx_, kOsdHeightReply, "osd-height", MPV_FORMAT_INT64);
     mpv_set_wakeup_callback(ctx_, &MpvVideoDevice::Wakeup, this);
     return true;
 }
@@ -150,7 +168,9 @@ void MpvVideoDevice::ShutdownCore() {
     mpv_terminate_destroy(ctx_);
     ctx_ = nullptr;
     open_ = playing_ = pendingNotify_ = false;
+    retired_.reset();
     loadState_ = LoadState::Idle;
+    ReleasePicture();
 }
 
 void MpvVideoDevice::Wakeup(void* device) {
@@ -221,11 +241,20 @@ void MpvVideoDevice::HandleEvent(const mpv_event& event) {
             if (awaitingRestart_) break;  // left over from before the seek
             eofReached_ = reached;
             if (reached) OnEndReached();
+        } else if (event.reply_userdata == kOsdWidthReply || event.reply_userdata == kOsdHeightReply) {
+            const qint64 value = property->format == MPV_FORMAT_INT64 ? *static_cast<int64_t*>(property->data) : 0;
+            if (event.reply_userdata == kOsdWidthReply)
+                drawnSize_.setWidth(static_cast<int>(value));
+            else
+                drawnSize_.setHeight(static_cast<int>(value));
+            TryRelease();
         }
         break;
     }
     case MPV_EVENT_PLAYBACK_RESTART:
         awaitingRestart_ = false;
+        restarted_ = true;
+        TryRelease();
         break;
     case MPV_EVENT_VIDEO_RECONFIG:
         OnVideoReconfig();
@@ -277,32 +306,39 @@ void MpvVideoDevice::SetDisplayWindow(WindowHandle* handle) {
     display_ = window;
     // The picture stays where it is until the next play: the full-screen window keeps it until
     // a play in a window, and a window it leaves (nullptr) keeps the last frame, not the black
-    // behind it, until the next clip is placed.
-    if (surface_ && window && !FullscreenShown()) surface_->PlaceInto(window);
+    // behind it, until the next clip is placed. With no clip loaded the move shows nothing.
+    if (surface_ && window && !FullscreenShown() && !open_ && !retired_) surface_->PlaceInto(window);
 }
 
 int MpvVideoDevice::Open(const QString& path) {
     const int error = OpenFile(path);
-    // A clip that cannot be played ends the full-screen mode: a message must be seen.
-    if (error != 0) HideDeviceWindows();
+    if (error != 0) {
+        // No picture of an earlier clip stays; a clip that cannot be played ends the
+        // full-screen mode: a message must be seen.
+        Unload();
+        HideDeviceWindows();
+    }
     return error;
 }
 
 int MpvVideoDevice::OpenFile(const QString& fileName) {
     Drain();
     EndPendingNotify(kNotifySuperseded);
-    if (open_) Unload();
+    if (open_) Retire();
     if (!EnsureCore()) return kErrorInternal;
     if (fileName.isEmpty()) return kErrorFilenameRequired;
     const QFileInfo info(fileName);
     if (!info.exists()) return kErrorFileNotFound;
     if (!info.isFile()) return kErrorInvalidFile;
     if (QFile file(fileName); !file.open(QIODevice::ReadOnly)) return kErrorFileRead;
+    if (ReopenRetired(info)) return 0;
 
-    SetOption("aid", silent_ || audioMissing_ ? "no" : "auto");
-    int mute = 0;
-    mpv_set_property(ctx_, "mute", MPV_FORMAT_FLAG, &mute);
+    // The earlier clip's last frame stays on the screen while this one loads and is placed.
+    if (retired_ && surface_ && surface_->isVisible()) HoldPicture(surface_);
+    retired_.reset();
+    ApplyOpenSettings();
     SetPause(true);
+    restarted_ = false;
 
     // The path goes to libmpv as one argument, never through a command string; made absolute,
     // it never reads as a protocol ("edl://") or an option ("-x.avi").
@@ -341,6 +377,7 @@ int MpvVideoDevice::OpenFile(const QString& fileName) {
     open_ = true;
     playing_ = false;
     atEnd_ = eofReached_ = awaitingRestart_ = fileLost_ = false;
+    loaded_ = {info.absoluteFilePath(), info.lastModified(), info.size(), false};
     length_ = static_cast<qint32>(std::max<qint64>(0, ReadInt("estimated-frame-count", 0)));
     // Some files tell their frame size only once the first frame is decoded.
     frameSize_ = ReadFrameSize();
@@ -359,7 +396,9 @@ void MpvVideoDevice::Play(PlayMode mode, bool notify) {
         PlaceForFullscreen();
     else
         PlaceForWindow();
+    FlushToXServer();  // libmpv follows the new place and size from the X server's events
     StartPlayback(notify);
+    ReleaseWhenDrawn();
 }
 
 void MpvVideoDevice::Rewind() {
@@ -399,7 +438,7 @@ void MpvVideoDevice::Stop() {
 void MpvVideoDevice::Close() {
     Drain();
     EndPendingNotify(kNotifyAborted);
-    if (open_) Unload();
+    if (open_) Retire();
     // The full-screen window stays up (black, or the last frame) for the next clip, which
     // saves a black flash and a new mapping per clip; a play in a window hides it.
     ownWindow_->hide();
@@ -432,9 +471,43 @@ void MpvVideoDevice::Unload() {
     open_ = playing_ = atEnd_ = eofReached_ = fileLost_ = false;
     length_ = 0;
     frameSize_ = QSize();
+    retired_.reset();
     if (!ctx_) return;
     const char* args[] = {"stop", nullptr};
-    mpv_command(ctx_, args);  // synchronous; the video output stays (force-window)
+    mpv_command(ctx_, args);  // synchronous; the video output stays (force-window), black
+}
+
+void MpvVideoDevice::Retire() {
+    // libmpv keeps the clip, paused where it is; the next open replaces it.
+    SetPause(true);
+    retired_ = RetiredClip{loaded_, length_, frameSize_};
+    open_ = playing_ = atEnd_ = eofReached_ = fileLost_ = false;
+    length_ = 0;
+    frameSize_ = QSize();
+}
+
+bool MpvVideoDevice::ReopenRetired(const QFileInfo& info) {
+    // Only a clip that never played is still at its first frame, as a new open would leave it.
+    if (!retired_ || retired_->file.played || retired_->file.path != info.absoluteFilePath() ||
+        retired_->file.modified != info.lastModified() || retired_->file.size != info.size())
+        return false;
+    int idle = 1;
+    if (mpv_get_property(ctx_, "idle-active", MPV_FORMAT_FLAG, &idle) < 0 || idle) return false;
+    ApplyOpenSettings();
+    open_ = true;
+    playing_ = false;
+    atEnd_ = eofReached_ = awaitingRestart_ = fileLost_ = false;
+    loaded_ = retired_->file;
+    length_ = retired_->length;
+    frameSize_ = retired_->frameSize;
+    retired_.reset();
+    return true;
+}
+
+void MpvVideoDevice::ApplyOpenSettings() {
+    SetOption("aid", silent_ || audioMissing_ ? "no" : "auto");
+    int mute = 0;
+    mpv_set_property(ctx_, "mute", MPV_FORMAT_FLAG, &mute);
 }
 
 bool MpvVideoDevice::CheckVideoTrack() {
@@ -461,6 +534,12 @@ QSize MpvVideoDevice::ReadFrameSize() const {
     return w > 0 && h > 0 ? QSize(static_cast<int>(w), static_cast<int>(h)) : QSize();
 }
 
+void MpvVideoDevice::UpdatePause() {
+    // A play held back by a held picture goes on once it is released: its first frame shows,
+    // paused, and the clip starts from it. A sleeping display holds every play back.
+    if (playing_) SetPause(hold_.Active() || startDelay_.isActive() || power_.Asleep());
+}
+
 void MpvVideoDevice::SetPause(bool pause) {
     if (!ctx_) return;
     int flag = pause ? 1 : 0;
@@ -479,17 +558,25 @@ qint64 MpvVideoDevice::ReadInt(const char* name, qint64 fallback) const {
 
 void MpvVideoDevice::PlaceForWindow() {
     SetLowResolutionLook(false);
-    fullscreen_->hide();
-    if (!surface_) return;
-    if (display_) {
-        ownWindow_->hide();
-        surface_->PlaceInto(display_);
-    } else if (screen_) {
-        surface_->PlaceInto(screen_);  // inside a host nothing may open a window of its own
-    } else {
-        surface_->PlaceInto(ownWindow_.get());
-        ownWindow_->ShowCentred(frameSize_);
+    if (!surface_) {
+        fullscreen_->hide();
+        return;
     }
+    // Inside a host nothing may open a window of its own: without a display window the
+    // picture fills the host's.
+    const bool ownWindow = !display_ && !screen_;
+    QWidget* host = display_ ? display_.data() : screen_ ? screen_.data() : ownWindow_.get();
+    if (ownWindow) ownWindow_->SetCentred(frameSize_);
+    if (SurfaceMovesTo(host)) HoldPicture(host);
+    if (!ownWindow) ownWindow_->hide();
+    surface_->PlaceInto(host);
+    if (hold_.Active()) HoldPicture(host);  // over the surface just placed
+    if (ownWindow) ownWindow_->ShowCentred(frameSize_);
+    // The full-screen window keeps the last frame until the picture is drawn in its window.
+    if (hold_.Holds(fullscreen_.get()))
+        hideFullscreenOnRelease_ = true;
+    else
+        fullscreen_->hide();
 }
 
 void MpvVideoDevice::PlaceForFullscreen() {
@@ -498,11 +585,21 @@ void MpvVideoDevice::PlaceForFullscreen() {
     if (!surface_) return;
     if (screen_) {
         // A host's window is the screen: the picture fills it, and input there is the host's.
+        if (SurfaceMovesTo(screen_)) HoldPicture(screen_);
         surface_->PlaceInto(screen_);
+        if (hold_.Active()) HoldPicture(screen_);
         return;
     }
-    fullscreen_->ShowOverScreen();
+    fullscreen_->CoverScreen();
+    hideFullscreenOnRelease_ = false;
+    if (SurfaceMovesTo(fullscreen_.get()) || !fullscreen_->isVisible()) HoldPicture(fullscreen_.get());
     surface_->PlaceInto(fullscreen_.get());
+    if (hold_.Active()) HoldPicture(fullscreen_.get());
+    fullscreen_->ShowOverScreen();
+}
+
+bool MpvVideoDevice::SurfaceMovesTo(QWidget* host) const {
+    return surface_->Host() != host || surface_->size() != host->size();
 }
 
 void MpvVideoDevice::SetLowResolutionLook(bool on) {
@@ -517,6 +614,42 @@ void MpvVideoDevice::HideDeviceWindows() {
     // The full-screen mode ends with the play; the own window stays until Close, as the
     // driver's default window did.
     fullscreen_->hide();
+    ReleasePicture();
+}
+
+void MpvVideoDevice::HoldPicture(QWidget* window) {
+    hold_.Hold(window);
+    holdTimeout_.start();  // never held for good (a clip whose frames never come)
+}
+
+void MpvVideoDevice::ReleaseWhenDrawn() {
+    if (!hold_.Active()) return;
+    releaseArmed_ = true;
+    holdTimeout_.start();
+    TryRelease();
+}
+
+void MpvVideoDevice::TryRelease() {
+    // Once the new clip's first frame is decoded and libmpv draws at the size of the window it
+    // now fills, what it draws next is the picture in its place.
+    if (!releaseArmed_ || !restarted_ || !surface_) return;
+    const QSize target = surface_->DrawableSize();
+    if (std::abs(drawnSize_.width() - target.width()) > 1 || std::abs(drawnSize_.height() - target.height()) > 1)
+        return;
+    ReleasePicture();
+}
+
+void MpvVideoDevice::ReleasePicture() {
+    releaseArmed_ = false;
+    holdTimeout_.stop();
+    if (hideFullscreenOnRelease_) {
+        hideFullscreenOnRelease_ = false;
+        if (!surface_ || surface_->Host() != fullscreen_.get()) fullscreen_->hide();
+    }
+    hold_.Release();
+    // Uncovered, libmpv draws the frame it holds at once while paused, but not while playing
+    // (then the picture shows only with a later frame): the play goes on a moment later.
+    if (playing_) startDelay_.start();
 }
 
 void MpvVideoDevice::StartPlayback(bool notify) {
@@ -532,9 +665,10 @@ void MpvVideoDevice::StartPlayback(bool notify) {
         if (notify) QueueDone(kNotifySuccessful);
         return;
     }
-    SetPause(false);
     playing_ = true;
+    loaded_.played = true;
     pendingNotify_ = notify;
+    UpdatePause();
 }
 
 void MpvVideoDevice::EndPendingNotify(int code) {

@@ -12,20 +12,32 @@
 // event queue onto that thread; Open and Back wait for their own events in place (bounded).
 // Done is always delivered from the event loop, never from inside a command.
 //
+// Between two clips the picture never goes black and never shows at a size or place of
+// another clip: Close keeps the clip loaded in libmpv, paused at its last frame, and the next
+// Open replaces it there; the windows the picture shows in are held (PictureHold) from that
+// Open until libmpv has taken the new clip's place and size after Play. A clip closed before
+// it ever played (the playlist's probe of the first clip) opens again without a second load.
+//
 // Error numbers (MCI's): 275 file not found, 296 not a playable video (unknown format, no
 // video track, a still image), 348 file not readable, 276 the open did not finish in time,
 // 277 libmpv failed, 304 no file name.
 
+#include <QDateTime>
 #include <QPointer>
 #include <QSize>
+#include <QTimer>
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "platform/display_power.h"
+#include "platform/picture_hold.h"
 #include "platform/video_device.h"
 
 struct mpv_handle;
 struct mpv_event;
+class QFileInfo;
 
 namespace cl {
 
@@ -42,6 +54,9 @@ public:
     static constexpr int kErrorInvalidFile = 296;       // MCIERR_INVALID_FILE
     static constexpr int kErrorFilenameRequired = 304;  // MCIERR_FILENAME_REQUIRED
     static constexpr int kErrorFileRead = 348;          // MCIERR_FILE_READ
+
+    static constexpr int kHoldTimeoutMs = 1000;  // the longest a picture is held between clips
+    static constexpr int kStartAfterReleaseMs = 15;  // a released picture shows before it plays
 
     struct Options {
         int openTimeoutMs = 5000;  // how long Open waits for libmpv's answer
@@ -72,6 +87,9 @@ public:
     bool AudioOutputMissing() const { return audioMissing_; }
     // Whether the 240-line full-screen window is showing.
     bool FullscreenShown() const;
+    // While the display sleeps a playing clip is paused (it still reports playing, neither
+    // ended nor stopped) and goes on when the display comes on.
+    DisplayPowerWatcher& DisplayPower() { return power_; }
 
 private:
     int OpenFile(const QString& path);
@@ -89,9 +107,27 @@ private:
     // Waits for libmpv's events until done() holds or the time is up; false on timeout.
     bool WaitFor(int timeoutMs, const std::function<bool()>& done);
 
+    // The file libmpv has loaded, and whether it ever played.
+    struct LoadedFile {
+        QString path;
+        QDateTime modified;
+        qint64 size = 0;
+        bool played = false;
+    };
+    // A closed clip that stays loaded (see the head of this file).
+    struct RetiredClip {
+        LoadedFile file;
+        qint32 length = 0;
+        QSize frameSize;
+    };
+
     void Unload();
+    void Retire();
+    bool ReopenRetired(const QFileInfo& info);
+    void ApplyOpenSettings();
     bool CheckVideoTrack();
     QSize ReadFrameSize() const;
+    void UpdatePause();
     void SetPause(bool pause);
     void SetOption(const char* name, const char* value);
     qint64 ReadInt(const char* name, qint64 fallback) const;
@@ -100,6 +136,11 @@ private:
     void PlaceForFullscreen();
     void SetLowResolutionLook(bool on);
     void HideDeviceWindows();
+    void HoldPicture(QWidget* window);
+    bool SurfaceMovesTo(QWidget* host) const;
+    void ReleaseWhenDrawn();
+    void TryRelease();
+    void ReleasePicture();
     void StartPlayback(bool notify);
     void EndPendingNotify(int code);
     void QueueDone(int code);
@@ -130,6 +171,20 @@ private:
     qint32 lostPosition_ = 0;
     qint32 length_ = 0;
     QSize frameSize_;
+
+    LoadedFile loaded_;
+    std::optional<RetiredClip> retired_;
+
+    // The held picture, and what its release waits for.
+    PictureHold hold_;
+    QTimer holdTimeout_;
+    QTimer startDelay_;
+    bool releaseArmed_ = false;
+    bool hideFullscreenOnRelease_ = false;
+    bool restarted_ = false;  // the loaded clip's first frame is decoded
+    QSize drawnSize_;         // the size libmpv last drew at (its OSD size)
+
+    DisplayPowerWatcher power_;
 
     // The load Open waits for.
     LoadState loadState_ = LoadState::Idle;

@@ -79,6 +79,11 @@ MpvVideoSurface::~MpvVideoSurface() {
 
 qint64 MpvVideoSurface::DrawableId() const { return static_cast<qint64>(inner_->winId()); }
 
+QSize MpvVideoSurface::DrawableSize() const {
+    const qreal ratio = inner_->devicePixelRatio();
+    return QSize(qRound(inner_->width() * ratio), qRound(inner_->height() * ratio));
+}
+
 void MpvVideoSurface::PlaceInto(QWidget* host) {
     if (!host) return;
     if (host != host_) {

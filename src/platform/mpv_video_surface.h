@@ -24,6 +24,8 @@ public:
 
     // The X window id for libmpv's `wid`; the window is mapped when this returns.
     qint64 DrawableId() const;
+    // That window's size in device pixels, the size libmpv draws at once it has followed it.
+    QSize DrawableSize() const;
 
     // Called first thing in the destructor, while every X window still exists: the device
     // ends libmpv here when the display window that holds the surface is destroyed.

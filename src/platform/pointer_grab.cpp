@@ -1,22 +1,13 @@
 #include "platform/pointer_grab.h"
 
-#include <QGuiApplication>
 #include <QWindow>
-#include <cstdlib>
-#include <xcb/xcb.h>
+
+#include "platform/qt_xcb.h"
 
 namespace cl {
-namespace {
-
-xcb_connection_t* XcbConnection() {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 != nullptr ? x11->connection() : nullptr;
-}
-
-}  // namespace
 
 bool GrabPointer(QWindow* window) {
-    if (xcb_connection_t* connection = XcbConnection()) {
+    if (xcb_connection_t* connection = QtXcbConnection()) {
         const uint16_t mask = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
                               XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW |
                               XCB_EVENT_MASK_LEAVE_WINDOW;
@@ -33,7 +24,7 @@ bool GrabPointer(QWindow* window) {
 
 void UngrabPointer(QWindow* window) {
     window->setMouseGrabEnabled(false);
-    if (xcb_connection_t* connection = XcbConnection()) {
+    if (xcb_connection_t* connection = QtXcbConnection()) {
         xcb_ungrab_pointer(connection, XCB_CURRENT_TIME);
         xcb_flush(connection);
     }

@@ -2,6 +2,8 @@
 // real clips, driven by X input (xdotool) and checked by screenshots and its exit.
 
 #include <QGuiApplication>
+#include <QPixmap>
+#include <QProcess>
 #include <QScreen>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -23,6 +25,12 @@ QString RedClip() {
 }
 
 QRect Screen() { return QGuiApplication::primaryScreen()->geometry(); }
+
+// One pixel of the screen, read in a moment (a whole screenshot takes too long to follow a
+// clip change).
+QColor PixelAt(QPoint point) {
+    return QGuiApplication::primaryScreen()->grabWindow(0, point.x(), point.y(), 1, 1).toImage().pixelColor(0, 0);
+}
 
 class SaverDisplayTest : public ::testing::Test {
 protected:
@@ -161,6 +169,84 @@ TEST_F(SaverDisplayTest, BackupNoticeShowsAtTheTopWhenTheGroupsFirstClipIsMissin
     for (int y = 0; y < top.height() && !yellow; ++y)
         for (int x = 0; x < top.width() && !yellow; ++x) yellow = Near(top.pixel(x, y), kYellow, 80);
     EXPECT_TRUE(yellow) << "the notice is not on the screen";
+}
+
+TEST_F(SaverDisplayTest, BetweenClipsNoFrameShowsAtAnotherClipsSizeOrPlace) {
+    // In full-screen mode an .avi fills the screen's height and a .mov plays centred at its own
+    // size: the screen is watched through the changes, a pixel at a time, from the first frame.
+    const QColor blue(0, 0, 255);
+    saver.WriteGroup({MakeClip({.name = "saver_red_1s.avi", .width = 320, .height = 240, .seconds = 1.0,
+                                .color = "red"}),
+                      MakeClip({.name = "saver_blue_240x180.mov", .width = 240, .height = 180, .seconds = 1.0,
+                                .color = "blue"})},
+                     "240 Line Fullscreen");
+    const QRect screen = Screen();
+    const QRect mov(screen.center() - QPoint(120, 90), QSize(240, 180));
+    const int aviWidth = screen.height() * 4 / 3;
+    const QRect avi((screen.width() - aviWidth) / 2, 0, aviWidth, screen.height());
+    struct Watch {
+        const char* where;
+        QPoint point;
+        QList<QColor> never;
+    };
+    const Watch watches[] = {
+        {"in the .avi's picture, outside the .mov's", {mov.left() - 40, mov.center().y()}, {blue}},
+        {"at the screen's corner, outside both", {avi.left() / 2, 8}, {blue, kRed}},
+    };
+    ASSERT_GT(avi.left(), 16) << "the screen must be wider than 4:3";
+    saver.Start();
+    int changes = 0;
+    QColor last;
+    const bool watched = WaitUntil(
+        [&] {
+            for (const Watch& watch : watches) {
+                const QColor seen = PixelAt(watch.point);
+                for (const QColor& wrong : watch.never)
+                    EXPECT_FALSE(Near(seen.rgb(), wrong)) << watch.where << " showed " << seen.name().toStdString();
+            }
+            const QColor centre = PixelAt(mov.center());
+            for (const QColor& clip : {kRed, blue}) {
+                if (Near(centre.rgb(), clip) && clip != last) {
+                    last = clip;
+                    ++changes;
+                }
+            }
+            return changes >= 4 || HasFailure() || !saver.Running();
+        },
+        15000);
+    EXPECT_TRUE(watched) << "saw " << changes << " clips; " << saver.Log();
+    EXPECT_TRUE(saver.Running());
+}
+
+TEST_F(SaverDisplayTest, ASleepingDisplayHoldsTheClipTheSequenceGoesOnAndInputStillEnds) {
+    // The display's DPMS state comes through libXext's calls, answered from a file (Xvfb has
+    // no DPMS): the real saver asks it as it would ask the X server.
+    const QString power = saver.dir.FilePath(QStringLiteral("dpms"));
+    const auto setPower = [&](const QByteArray& level) {
+        QFile file(power);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(level);
+    };
+    setPower("on");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(CL_FAKE_DPMS_LIBRARY));
+    environment.insert(QStringLiteral("CL_FAKE_DPMS_FILE"), power);
+    const QColor blue(0, 0, 255);
+    saver.WriteGroup({RedClip(), MakeClip({.name = "saver_blue_1s.avi", .width = 320, .height = 240,
+                                           .seconds = 1.0, .color = "blue"})});
+    ASSERT_TRUE(saver.Start({QStringLiteral("/s")}, environment));
+    ASSERT_TRUE(WaitForScreenCentre(kRed)) << saver.Log();
+    // The red clip lasts 2 s: held, it never gives way to the blue one while the display is off.
+    setPower("off");
+    EXPECT_FALSE(WaitForScreenCentre(blue, 3000)) << "the clip went on while the display was off";
+    EXPECT_TRUE(saver.Running()) << saver.Log();
+    setPower("on");
+    ASSERT_TRUE(WaitForScreenCentre(blue)) << "the sequence did not go on: " << saver.Log();
+
+    setPower("standby");
+    RunEventsFor(800);
+    PressKey("shift");
+    ExpectEndsCleanly();
 }
 
 TEST_F(SaverDisplayTest, SecondSaverExitsAtOnceWithoutAWindow) {

@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/display_power.h"
 #include "platform/mpv_video_device.h"
 #include "platform/qt_window_handle.h"
 #include "support/test_clips.h"
@@ -587,6 +588,51 @@ TEST_F(MpvVideoDeviceTest, ManyOpensAndClosesInARow) {
     EXPECT_TRUE(ScreenShows({{160, 120}}, Qt::blue));
     ASSERT_TRUE(WaitForEnd());
     EXPECT_EQ(device->Position(), device->Length());
+}
+
+TEST_F(MpvVideoDeviceTest, ASleepingDisplayHoldsThePlayWhichGoesOnWhenItWakes) {
+    // Xvfb has no DPMS: the display counts as on. The display's state is then given by hand.
+    EXPECT_EQ(QueryDisplayAsleep(), std::nullopt);
+    bool asleep = false;
+    device->DisplayPower().SetSource([&] { return std::optional<bool>(asleep); });
+    MakeHost({0, 0, 320, 240});
+    SetDisplayWindow(host.get());
+    struct Case {
+        const char* what;
+        bool asleepBeforePlay;
+    };
+    for (const Case c : {Case{"asleep while playing", false}, Case{"asleep when the play starts", true}}) {
+        SCOPED_TRACE(c.what);
+        done.clear();
+        asleep = c.asleepBeforePlay;
+        OpenClip(LongGreenClip());
+        ASSERT_EQ(openError, 0);
+        device->Play(PlayMode::Window, true);
+        if (!asleep) {
+            ASSERT_TRUE(WaitUntil([&] { return device->Position() >= 5; }));
+            asleep = true;
+        }
+        // Within a poll the clip stops moving; it still plays, neither ended nor stopped.
+        qint32 held = -1;
+        ASSERT_TRUE(WaitUntil([&] {
+            const qint32 before = device->Position();
+            RunEventsFor(200);
+            held = device->Position();
+            return held == before;
+        }));
+        RunEventsFor(DisplayPowerWatcher::kPollInterval * 2);
+        EXPECT_EQ(device->Position(), held);
+        EXPECT_LT(held, device->Length());
+        EXPECT_EQ(device->Mode(), VideoDevice::kModePlaying);
+        EXPECT_TRUE(done.empty());
+
+        asleep = false;
+        EXPECT_TRUE(WaitUntil([&] { return device->Position() > held; }));
+        ASSERT_TRUE(WaitUntil([&] { return !done.empty(); }, 8000));
+        EXPECT_EQ(done, std::vector<int>{VideoDevice::kNotifySuccessful});
+        EXPECT_EQ(device->Position(), device->Length());
+        device->Close();
+    }
 }
 
 TEST_F(MpvVideoDeviceTest, DisplayWindowDestroyedWhilePlayingLeavesTheDeviceUsable) {
