@@ -168,6 +168,8 @@ void MpvVideoDevice::ShutdownCore() {
     mpv_terminate_destroy(ctx_);
     ctx_ = nullptr;
     open_ = playing_ = pendingNotify_ = false;
+    lowResolutionLook_ = cropped_ = false;  // a new core starts with libmpv's defaults
+    cropPan_ = QPointF();
     retired_.reset();
     loadState_ = LoadState::Idle;
     ReleasePicture();
@@ -566,9 +568,13 @@ void MpvVideoDevice::PlaceForWindow() {
     }
     QWidget* host = display_ ? display_.data() : ownWindow_.get();
     if (!display_) ownWindow_->SetCentred(frameSize_);
+    // A display window at the clip's own size shows it unscaled: only its part on the screen
+    // needs drawing.
+    surface_->SetCropToWindow(display_ && host->size() == frameSize_);
     if (SurfaceMovesTo(host)) HoldPicture(host);
     if (display_) ownWindow_->hide();
     surface_->PlaceInto(host);
+    ShowCropped();
     if (hold_.Active()) HoldPicture(host);  // over the surface just placed
     if (!display_) ownWindow_->ShowCentred(frameSize_);
     // The full-screen window keeps the last frame until the picture is drawn in its window.
@@ -584,14 +590,33 @@ void MpvVideoDevice::PlaceForFullscreen() {
     if (!surface_) return;
     fullscreen_->CoverScreen();
     hideFullscreenOnRelease_ = false;
+    surface_->SetCropToWindow(false);
     if (SurfaceMovesTo(fullscreen_.get()) || !fullscreen_->isVisible()) HoldPicture(fullscreen_.get());
     surface_->PlaceInto(fullscreen_.get());
+    ShowCropped();
     if (hold_.Active()) HoldPicture(fullscreen_.get());
     fullscreen_->ShowOverScreen();
 }
 
 bool MpvVideoDevice::SurfaceMovesTo(QWidget* host) const {
-    return surface_->Host() != host || surface_->size() != host->size();
+    return surface_->Host() != host || surface_->geometry() != surface_->GeometryIn(host);
+}
+
+void MpvVideoDevice::ShowCropped() {
+    // libmpv shows a cropped picture at its own size, its centre kept at the host's centre.
+    const QWidget* host = surface_->Host();
+    const bool cropped = host != nullptr && surface_->size() != host->size();
+    QPointF pan;
+    if (cropped) {
+        const QPointF offset = QRectF(host->rect()).center() - QRectF(surface_->geometry()).center();
+        pan = QPointF(offset.x() / host->width(), offset.y() / host->height());
+    }
+    if (cropped == cropped_ && pan == cropPan_) return;
+    cropped_ = cropped;
+    cropPan_ = pan;
+    SetOption("video-unscaled", cropped ? "yes" : "no");
+    SetOption("video-pan-x", QByteArray::number(pan.x()).constData());
+    SetOption("video-pan-y", QByteArray::number(pan.y()).constData());
 }
 
 void MpvVideoDevice::SetLowResolutionLook(bool on) {
