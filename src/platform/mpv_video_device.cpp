@@ -23,6 +23,7 @@ constexpr int kSeekTimeoutMs = 2000;
 constexpr qint64 kEofReachedReply = 1;
 constexpr qint64 kOsdWidthReply = 2;
 constexpr qint64 kOsdHeightReply = 3;
+constexpr qint64 kCurrentAoReply = 4;
 
 // The 240-line look: at most 240 lines, enlarged again without smoothing.
 constexpr const char* kLowResolutionFilter = "lavfi=[scale=w=-2:h='min(ih\\,240)':flags=area]";
@@ -158,6 +159,7 @@ bool MpvVideoDevice::CreateCore() {
     // The size libmpv draws at: it follows a new window size only after a while.
     mpv_observe_property(ctx_, kOsdWidthReply, "osd-width", MPV_FORMAT_INT64);
     mpv_observe_property(ctx_, kOsdHeightReply, "osd-height", MPV_FORMAT_INT64);
+    mpv_observe_property(ctx_, kCurrentAoReply, "current-ao", MPV_FORMAT_STRING);
     mpv_set_wakeup_callback(ctx_, &MpvVideoDevice::Wakeup, this);
     return true;
 }
@@ -168,6 +170,8 @@ void MpvVideoDevice::ShutdownCore() {
     mpv_terminate_destroy(ctx_);
     ctx_ = nullptr;
     open_ = playing_ = pendingNotify_ = false;
+    lowResolutionLook_ = cropped_ = false;  // a new core starts with libmpv's defaults
+    cropPan_ = QPointF();
     retired_.reset();
     loadState_ = LoadState::Idle;
     ReleasePicture();
@@ -241,6 +245,13 @@ void MpvVideoDevice::HandleEvent(const mpv_event& event) {
             if (awaitingRestart_) break;  // left over from before the seek
             eofReached_ = reached;
             if (reached) OnEndReached();
+        } else if (event.reply_userdata == kCurrentAoReply) {
+            // With no audio output libmpv falls back to the null output. Probing the outputs
+            // costs every clip about 100 ms: decide once and play later clips without sound.
+            // (Observed, not asked: asking waits while libmpv is still probing.)
+            if (!silent_ && property->format == MPV_FORMAT_STRING &&
+                qstrcmp(*static_cast<char**>(property->data), "null") == 0)
+                audioMissing_ = true;
         } else if (event.reply_userdata == kOsdWidthReply || event.reply_userdata == kOsdHeightReply) {
             const qint64 value = property->format == MPV_FORMAT_INT64 ? *static_cast<int64_t*>(property->data) : 0;
             if (event.reply_userdata == kOsdWidthReply)
@@ -259,15 +270,6 @@ void MpvVideoDevice::HandleEvent(const mpv_event& event) {
     case MPV_EVENT_VIDEO_RECONFIG:
         OnVideoReconfig();
         break;
-    case MPV_EVENT_AUDIO_RECONFIG: {
-        // With no audio output libmpv falls back to the null output. Probing the outputs
-        // costs every clip about 100 ms: decide once and play later clips without sound.
-        if (audioMissing_ || silent_) break;
-        char* ao = mpv_get_property_string(ctx_, "current-ao");
-        if (ao && qstrcmp(ao, "null") == 0) audioMissing_ = true;
-        mpv_free(ao);
-        break;
-    }
     case MPV_EVENT_SHUTDOWN:
         break;
     default:
@@ -478,8 +480,9 @@ void MpvVideoDevice::Unload() {
 }
 
 void MpvVideoDevice::Retire() {
-    // libmpv keeps the clip, paused where it is; the next open replaces it.
-    SetPause(true);
+    // libmpv keeps the clip, paused where it is; the next open replaces it. (A clip that does
+    // not play is paused already; asking libmpv again would wait while it probes the sound.)
+    if (playing_) SetPause(true);
     retired_ = RetiredClip{loaded_, length_, frameSize_};
     open_ = playing_ = atEnd_ = eofReached_ = fileLost_ = false;
     length_ = 0;
@@ -493,7 +496,10 @@ bool MpvVideoDevice::ReopenRetired(const QFileInfo& info) {
         return false;
     int idle = 1;
     if (mpv_get_property(ctx_, "idle-active", MPV_FORMAT_FLAG, &idle) < 0 || idle) return false;
-    ApplyOpenSettings();
+    // Its sound track stays as it was loaded (switching tracks costs more than the load saved):
+    // a silent run mutes it.
+    int mute = silent_ ? 1 : 0;
+    mpv_set_property(ctx_, "mute", MPV_FORMAT_FLAG, &mute);
     open_ = true;
     playing_ = false;
     atEnd_ = eofReached_ = awaitingRestart_ = fileLost_ = false;
@@ -567,9 +573,13 @@ void MpvVideoDevice::PlaceForWindow() {
     const bool ownWindow = !display_ && !screen_;
     QWidget* host = display_ ? display_.data() : screen_ ? screen_.data() : ownWindow_.get();
     if (ownWindow) ownWindow_->SetCentred(frameSize_);
+    // A display window at the clip's own size shows it unscaled: only its part on the screen
+    // needs drawing.
+    surface_->SetCropToWindow(display_ && host->size() == frameSize_);
     if (SurfaceMovesTo(host)) HoldPicture(host);
     if (!ownWindow) ownWindow_->hide();
     surface_->PlaceInto(host);
+    ShowCropped();
     if (hold_.Active()) HoldPicture(host);  // over the surface just placed
     if (ownWindow) ownWindow_->ShowCentred(frameSize_);
     // The full-screen window keeps the last frame until the picture is drawn in its window.
@@ -592,18 +602,38 @@ void MpvVideoDevice::PlaceForFullscreen() {
     }
     fullscreen_->CoverScreen();
     hideFullscreenOnRelease_ = false;
+    surface_->SetCropToWindow(false);
     if (SurfaceMovesTo(fullscreen_.get()) || !fullscreen_->isVisible()) HoldPicture(fullscreen_.get());
     surface_->PlaceInto(fullscreen_.get());
+    ShowCropped();
     if (hold_.Active()) HoldPicture(fullscreen_.get());
     fullscreen_->ShowOverScreen();
 }
 
 bool MpvVideoDevice::SurfaceMovesTo(QWidget* host) const {
-    return surface_->Host() != host || surface_->size() != host->size();
+    return surface_->Host() != host || surface_->geometry() != surface_->GeometryIn(host);
+}
+
+void MpvVideoDevice::ShowCropped() {
+    // libmpv shows a cropped picture at its own size, its centre kept at the host's centre.
+    const QWidget* host = surface_->Host();
+    const bool cropped = host != nullptr && surface_->size() != host->size();
+    QPointF pan;
+    if (cropped) {
+        const QPointF offset = QRectF(host->rect()).center() - QRectF(surface_->geometry()).center();
+        pan = QPointF(offset.x() / host->width(), offset.y() / host->height());
+    }
+    if (cropped == cropped_ && pan == cropPan_) return;
+    cropped_ = cropped;
+    cropPan_ = pan;
+    SetOption("video-unscaled", cropped ? "yes" : "no");
+    SetOption("video-pan-x", QByteArray::number(pan.x()).constData());
+    SetOption("video-pan-y", QByteArray::number(pan.y()).constData());
 }
 
 void MpvVideoDevice::SetLowResolutionLook(bool on) {
     if (on == lowResolutionLook_ || !ctx_) return;
+    restarted_ = false;  // libmpv makes the frame again with the new filter
     lowResolutionLook_ = on;
     SetOption("vf", on ? kLowResolutionFilter : "");
     SetOption("scale", on ? "nearest" : "bilinear");

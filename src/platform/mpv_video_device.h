@@ -138,6 +138,7 @@ private:
     void HideDeviceWindows();
     void HoldPicture(QWidget* window);
     bool SurfaceMovesTo(QWidget* host) const;
+    void ShowCropped();
     void ReleaseWhenDrawn();
     void TryRelease();
     void ReleasePicture();
@@ -166,6 +167,8 @@ private:
     bool eofReached_ = false;
     bool awaitingRestart_ = false;
     bool lowResolutionLook_ = false;
+    QPointF cropPan_;  // where libmpv moves a cropped picture; (0, 0) uncropped
+    bool cropped_ = false;
     bool audioMissing_ = false;
     bool fileLost_ = false;  // libmpv dropped the open clip after a read error
     qint32 lostPosition_ = 0;

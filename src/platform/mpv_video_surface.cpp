@@ -94,12 +94,27 @@ void MpvVideoSurface::PlaceInto(QWidget* host) {
         setParent(host);
         host->installEventFilter(this);
     }
-    setGeometry(host->rect());
+    setGeometry(GeometryIn(host));
     show();
 }
 
+void MpvVideoSurface::SetCropToWindow(bool crop) {
+    if (crop == crop_) return;
+    crop_ = crop;
+    if (host_) setGeometry(GeometryIn(host_));
+}
+
+QRect MpvVideoSurface::GeometryIn(const QWidget* host) const {
+    if (!crop_) return host->rect();
+    const QWidget* window = host->window();
+    const QRect inWindow(host->mapTo(window, QPoint(0, 0)), host->size());
+    const QRect shown = inWindow.intersected(window->rect());
+    return shown.isEmpty() ? host->rect() : shown.translated(-inWindow.topLeft());
+}
+
 bool MpvVideoSurface::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == host_ && event->type() == QEvent::Resize) setGeometry(host_->rect());
+    if (watched == host_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        setGeometry(GeometryIn(host_));
     return QWidget::eventFilter(watched, event);
 }
 

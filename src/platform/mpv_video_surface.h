@@ -35,6 +35,11 @@ public:
     // ever hiding the inner window.
     void PlaceInto(QWidget* host);
     QWidget* Host() const { return host_; }
+    // Cropped, the surface covers only the part of its host inside the host's window: a picture
+    // at its own size that is larger than the screen costs no drawing where nobody sees it.
+    void SetCropToWindow(bool crop);
+    // Where the surface goes in host (the whole of it, or the part inside its window).
+    QRect GeometryIn(const QWidget* host) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -43,6 +48,7 @@ protected:
 private:
     QWindow* inner_ = nullptr;
     QWidget* host_ = nullptr;
+    bool crop_ = false;
     std::function<void()> destroying_;
 };
 

@@ -590,6 +590,47 @@ TEST_F(MpvVideoDeviceTest, ManyOpensAndClosesInARow) {
     EXPECT_EQ(device->Position(), device->Length());
 }
 
+TEST_F(MpvVideoDeviceTest, APictureLargerThanItsWindowShowsItsOwnPartsAtItsOwnSize) {
+    // 1600x1200, blue with a red middle of 1280x800; its display window sits in a window of the
+    // screen's size (as picVideo in frmVideo), centred or at the top left: only the part inside
+    // shows, at its own size, where it belongs.
+    const QString clip = MakeWithFfmpeg(
+        "red_middle_1600x1200.avi", {"-f", "lavfi", "-i", "color=c=blue:s=1600x1200:r=25:d=1", "-f", "lavfi", "-i",
+                                     "color=c=red:s=1280x800:r=25:d=1", "-filter_complex", "[0][1]overlay=160:200[v]",
+                                     "-map", "[v]", "-c:v", "mpeg4", "-q:v", "5", "-f", "avi"});
+    ASSERT_FALSE(clip.isEmpty());
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    ASSERT_EQ(screen.size(), QSize(1280, 800)) << "the test's Xvfb screen";
+    MakeHost(screen);
+    QWidget area(host.get());
+    area.setAttribute(Qt::WA_NativeWindow);
+    area.show();
+    SetDisplayWindow(&area);
+    struct Case {
+        const char* what;
+        QPoint at;
+        std::vector<std::pair<QPoint, QColor>> expected;  // screen point, colour
+    };
+    const Case cases[] = {
+        {"centred", {-160, -200}, {{{4, 4}, Qt::red}, {{1275, 795}, Qt::red}, {{640, 400}, Qt::red}}},
+        {"at the top left", {0, 0}, {{{100, 100}, Qt::blue}, {{200, 250}, Qt::red}, {{1275, 795}, Qt::red}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        area.setGeometry(QRect(c.at, QSize(1600, 1200)));
+        OpenClip(clip);
+        ASSERT_EQ(openError, 0);
+        ASSERT_EQ(device->FrameSize(), QSize(1600, 1200));
+        device->Play(PlayMode::Window, false);
+        for (const auto& [point, colour] : c.expected) {
+            EXPECT_TRUE(ScreenShows({point}, colour)) << point.x() << "," << point.y();
+        }
+        ASSERT_TRUE(WaitForEnd());
+        device->Close();
+    }
+    SetDisplayWindow(nullptr);
+}
+
 TEST_F(MpvVideoDeviceTest, ASleepingDisplayHoldsThePlayWhichGoesOnWhenItWakes) {
     // Xvfb has no DPMS: the display counts as on. The display's state is then given by hand.
     EXPECT_EQ(QueryDisplayAsleep(), std::nullopt);
