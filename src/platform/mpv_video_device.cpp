@@ -603,11 +603,27 @@ void MpvVideoDevice::PlaceForFullscreen() {
     fullscreen_->CoverScreen();
     hideFullscreenOnRelease_ = false;
     surface_->SetCropToWindow(false);
+    if (!fullscreen_->isVisible() && !hold_.Active() && !surface_->isVisible()) {
+        ShowFirstFullscreen();
+        return;
+    }
     if (SurfaceMovesTo(fullscreen_.get()) || !fullscreen_->isVisible()) HoldPicture(fullscreen_.get());
     surface_->PlaceInto(fullscreen_.get());
     ShowCropped();
     if (hold_.Active()) HoldPicture(fullscreen_.get());
     fullscreen_->ShowOverScreen();
+}
+
+void MpvVideoDevice::ShowFirstFullscreen() {
+    // No picture to keep: the screen is black until the first frame. libmpv's window takes the
+    // screen's size while it is still hidden, so that it never draws at another; held instead,
+    // the first frame showed only 100 ms after the release (libmpv's first drawing with the
+    // full-screen look is slow to reach a window that was covered).
+    surface_->resize(fullscreen_->size());
+    FlushToXServer();
+    fullscreen_->ShowOverScreen();
+    surface_->PlaceInto(fullscreen_.get());
+    ShowCropped();
 }
 
 bool MpvVideoDevice::SurfaceMovesTo(QWidget* host) const {

@@ -134,6 +134,7 @@ private:
 
     void PlaceForWindow();
     void PlaceForFullscreen();
+    void ShowFirstFullscreen();
     void SetLowResolutionLook(bool on);
     void HideDeviceWindows();
     void HoldPicture(QWidget* window);
