@@ -134,7 +134,6 @@ bool FrmVideo::EmbedInto(quint32 hostWindow) {
     if (!size) return false;
     hostWindow_ = hostWindow;
     QWindow* host = QWindow::fromWinId(hostWindow);
-    host->setParent(nullptr);
     winId();  // the native window must exist before it can be reparented
     windowHandle()->setParent(host);
     desktop_ = QRect(QPoint(), *size);

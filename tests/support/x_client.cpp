@@ -28,30 +28,34 @@ bool XClient::PointerHidden() {
     return blank;
 }
 
-void XClient::AskWindowManagerToClose(unsigned long window) {
-    Display* d = Dpy(display_);
+namespace {
+
+// A client message about window, sent to destination with the event mask.
+void SendClientMessage(Display* d, unsigned long window, const char* type, long first, long second,
+                       unsigned long destination, long mask) {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(d, "_NET_CLOSE_WINDOW", False);
+    event.xclient.message_type = XInternAtom(d, type, False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = CurrentTime;
-    event.xclient.data.l[1] = 2;  // from a pager
-    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    event.xclient.data.l[0] = first;
+    event.xclient.data.l[1] = second;
+    XSendEvent(d, destination, False, mask, &event);
     XFlush(d);
+}
+
+}  // namespace
+
+void XClient::AskWindowManagerToClose(unsigned long window) {
+    Display* d = Dpy(display_);
+    SendClientMessage(d, window, "_NET_CLOSE_WINDOW", CurrentTime, 2 /* from a pager */, DefaultRootWindow(d),
+                      SubstructureRedirectMask | SubstructureNotifyMask);
 }
 
 void XClient::SendDeleteWindow(unsigned long window) {
     Display* d = Dpy(display_);
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, window, False, NoEventMask, &event);
-    XFlush(d);
+    SendClientMessage(d, window, "WM_PROTOCOLS", static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False)),
+                      CurrentTime, window, NoEventMask);
 }
 
 bool XClient::WindowManagerRunning() {
