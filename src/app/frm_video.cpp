@@ -11,9 +11,12 @@
 #include <QWindow>
 #include <utility>
 
+#include "platform/output_covers.h"
 #include "platform/pointer_grab.h"
 #include "platform/qt_window_handle.h"
+#include "platform/session_platform.h"
 #include "platform/twips.h"
+#include "platform/wayland_shortcuts.h"
 #include "platform/window_look.h"
 #include "platform/x_window_size.h"
 #include "player/player.h"
@@ -73,7 +76,8 @@ FrmVideo::FrmVideo(QWidget* parent)
       picVideo(new QWidget(this)),
       LblSwitchToBackup(MakeBackupNotice(this)),
       Timer1(MakeTimer(QStringLiteral("Timer1"), kTimer1Interval, this)),
-      Timer2(MakeTimer(QStringLiteral("Timer2"), kTimer2Interval, this)) {
+      Timer2(MakeTimer(QStringLiteral("Timer2"), kTimer2Interval, this)),
+      wayland_(IsWayland()) {
     setObjectName(QStringLiteral("frmVideo"));
     PaintBlack(this);
     setMouseTracking(true);
@@ -98,20 +102,47 @@ FrmVideo::FrmVideo(QWidget* parent)
     connect(&grabRetry_, &QTimer::timeout, this, &FrmVideo::TryGrab);
 
     CoverDesktop();
-    if (QScreen* screen = PrimaryScreen())
+    if (wayland_) {
+        covers_ = std::make_unique<OutputCovers>(this);
+        connect(covers_.get(), &OutputCovers::PrimaryChanged, this, &FrmVideo::FollowPrimaryOutput);
+    } else if (QScreen* screen = PrimaryScreen()) {
         connect(screen, &QScreen::virtualGeometryChanged, this, &FrmVideo::CoverDesktop);
+    }
 }
 
-FrmVideo::~FrmVideo() { player_ = nullptr; }
+FrmVideo::~FrmVideo() {
+    player_ = nullptr;
+    inhibitor_.reset();
+    covers_.reset();
+}
 
 void FrmVideo::CoverDesktop() {
     if (Embedded()) return;
     QScreen* screen = PrimaryScreen();
     if (screen == nullptr) return;
-    // Set by hand: without a window manager a full-screen Qt window stays 640 x 480.
-    desktop_ = screen->virtualGeometry();
+    if (wayland_) {
+        // The primary output alone; the compositor sizes the full-screen window to it.
+        desktop_ = screen->geometry();
+        setScreen(screen);
+    } else {
+        // Set by hand: without a window manager a full-screen Qt window stays 640 x 480.
+        desktop_ = screen->virtualGeometry();
+    }
     setGeometry(desktop_);
     LblSwitchToBackup->setGeometry(TwipsRect(4590, 0, 5010, 780).translated(PrimaryOrigin()));
+}
+
+void FrmVideo::FollowPrimaryOutput() {
+    // The output frmVideo was full screen on went away: it moves to the new primary output
+    // (whose cover goes), and the clip is centred there.
+    CoverDesktop();
+    if (shown_ && !closing_) {
+        hide();
+        showFullScreen();
+        activateWindow();
+        picVideo->setFocus();
+    }
+    if (player_ != nullptr) player_->ScreenResized();
 }
 
 QPoint FrmVideo::PrimaryOrigin() const {
@@ -181,7 +212,14 @@ void FrmVideo::ShowMessageText(const QString& text) {
     messageText_->raise();
 }
 
+void FrmVideo::NotePointerEntered(QEvent* event) {
+    if (!wayland_ || pointerSeen_ || event->type() != QEvent::Enter) return;
+    pointerSeen_ = true;
+    emit PointerFirstSeen(static_cast<QEnterEvent*>(event)->globalPosition().toPoint());
+}
+
 bool FrmVideo::HandleInput(QEvent* event) {
+    NotePointerEntered(event);
     // Events of the construction arrive before player_ is set: only input may look at it.
     if (!IsUserInput(event->type())) return false;
     if (Embedded()) return true;  // the host's input: it decides when the saver ends
@@ -228,7 +266,8 @@ bool FrmVideo::HandleFullscreenInput(QEvent* event) {
 bool FrmVideo::event(QEvent* event) { return HandleInput(event) || QWidget::event(event); }
 
 bool FrmVideo::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == picVideo || watched == LblSwitchToBackup) && HandleInput(event)) return true;
+    const bool mine = watched == picVideo || watched == LblSwitchToBackup || qobject_cast<CoverWindow*>(watched) != nullptr;
+    if (mine && HandleInput(event)) return true;
     return QWidget::eventFilter(watched, event);
 }
 
@@ -277,7 +316,13 @@ void FrmVideo::ShowSaverWindow() {
         return;
     }
     CoverDesktop();
-    show();
+    if (wayland_) {
+        // Full screen: a compositor tiles other windows with a title bar, wherever they ask to be.
+        showFullScreen();
+        covers_->Show();
+    } else {
+        show();
+    }
     raise();
     activateWindow();
     picVideo->setFocus();
@@ -343,6 +388,7 @@ void FrmVideo::HoldInputGrab() {
 
 void FrmVideo::ReleaseInputGrab() {
     grabWanted_ = false;
+    inhibitor_.reset();
     DropGrab();
     if (QWidget* grabber = QWidget::keyboardGrabber()) grabber->releaseKeyboard();
     if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
@@ -350,6 +396,12 @@ void FrmVideo::ReleaseInputGrab() {
 
 void FrmVideo::TryGrab() {
     grabRetry_.stop();
+    if (wayland_) {
+        // No Wayland client can grab: the compositor is asked to hold its own key bindings
+        // back while a window of the program has the keyboard, the password dialogs' included.
+        if (grabWanted_ && !closing_ && !inhibitor_) inhibitor_ = ShortcutsInhibitor::Create();
+        return;
+    }
     if (!grabWanted_ || closing_ || Embedded() || !isEnabled() || !isVisible() || windowHandle() == nullptr) return;
     QWindow* window = windowHandle();
     if (!keyboardGrab_) keyboardGrab_ = window->setKeyboardGrabEnabled(true);

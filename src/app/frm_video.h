@@ -1,12 +1,15 @@
 #pragma once
 // The player window frmVideo: a black, frameless, stays-on-top window over the whole virtual
-// desktop, holding the video area picVideo, the backup notice and the two timers. It turns
+// desktop, holding the video area picVideo, the backup notice and the two timers. On Wayland,
+// where a window covers one output, it is full screen on the primary output and a black cover
+// window fills each other one (OutputCovers); input on any of them is frmVideo's. It turns
 // its input and timer ticks into calls on the Player and does what the Player asks of it. It
 // never ends a run itself: the run that owns it closes it (CloseWindow).
 
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 #include "player/player_view.h"
 
@@ -14,7 +17,9 @@ class QLabel;
 
 namespace cl {
 
+class OutputCovers;
 class Player;
+class ShortcutsInhibitor;
 
 class FrmVideo : public QWidget, public PlayerView {
     Q_OBJECT
@@ -25,6 +30,11 @@ public:
 
     explicit FrmVideo(QWidget* parent = nullptr);
     ~FrmVideo() override;
+
+    // The covers of the other outputs (Wayland only; nullptr on X11).
+    OutputCovers* Covers() const { return covers_.get(); }
+    // True while a protected run on Wayland asks the compositor to hold its shortcuts back.
+    bool InhibitsShortcuts() const { return inhibitor_ != nullptr; }
 
     void SetPlayer(Player* player) { player_ = player; }
 
@@ -69,6 +79,9 @@ signals:
     void Closed();
     // The host's window went away under a hosted run.
     void HostWindowLost();
+    // Wayland tells a client where the pointer is only once it is over one of its windows:
+    // the first time it enters one, at that global position.
+    void PointerFirstSeen(QPoint globalPosition);
 
 protected:
     bool event(QEvent* event) override;
@@ -77,6 +90,8 @@ protected:
 
 private:
     bool HandleInput(QEvent* event);
+    void NotePointerEntered(QEvent* event);
+    void FollowPrimaryOutput();
     bool HandleFullscreenInput(QEvent* event);
     void CoverDesktop();
     QPoint PrimaryOrigin() const;  // the primary screen's corner in this window's coordinates
@@ -85,6 +100,10 @@ private:
     void TryGrab();
     void DropGrab();
 
+    const bool wayland_;
+    std::unique_ptr<OutputCovers> covers_;
+    std::unique_ptr<ShortcutsInhibitor> inhibitor_;
+    bool pointerSeen_ = false;
     Player* player_ = nullptr;
     std::function<void()> beforeClose_;
     QTimer grabRetry_;

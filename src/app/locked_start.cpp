@@ -36,4 +36,10 @@ int BecomeLockerIfProtected(const QString& moduleDir, const QString& modulePath,
     return 1;
 }
 
+void SayWhatThePasswordIsOnWayland(const QString& moduleDir) {
+    if (Settings(moduleDir).ReadProtectSetting() != 1) return;
+    std::fprintf(stderr, "cinelume: %s\n", kWaylandPasswordNotice);
+    std::fflush(stderr);
+}
+
 }  // namespace cl

@@ -14,4 +14,14 @@ namespace cl {
 // could not be started (said on standard error; nothing was shown).
 int BecomeLockerIfProtected(const QString& moduleDir, const QString& modulePath, char** argv);
 
+// What a protected run on Wayland says at its start: no Wayland compositor of today lets a
+// client keep the session locked (a crash or a kill of it would end the "lock").
+inline constexpr char kWaylandPasswordNotice[] =
+    "on Wayland the password keeps casual hands off but is not a screen lock; "
+    "use the compositor's own locker (swaylock) for that";
+
+// For a protected saver run on Wayland, which keeps the password gate in this process: says on
+// standard error that the password is no screen lock there.
+void SayWhatThePasswordIsOnWayland(const QString& moduleDir);
+
 }  // namespace cl

@@ -17,6 +17,7 @@
 #include "platform/host_window.h"
 #include "platform/lock_child.h"
 #include "platform/module_directory.h"
+#include "platform/session_platform.h"
 #include "platform/signal_watcher.h"
 #include "platform/x_connection_guard.h"
 #include "store/settings.h"
@@ -43,16 +44,24 @@ int main(int argc, char** argv) {
     if (!chosenDir) return 1;  // it said why on standard error
     const QString moduleDir = *chosenDir;
     const bool hosted = qEnvironmentVariableIsSet(cl::kHostWindowVariable);
+    const bool wayland =
+        cl::ApplySessionPlatform(child.role != cl::LockRole::None) == cl::SessionPlatform::Wayland;
     if (mode == cl::RunMode::Saver && child.role == cl::LockRole::None && !hosted) {
-        // A protected saver becomes the screen locker before anything else is done.
-        if (const int status = cl::BecomeLockerIfProtected(moduleDir, modulePath, argv); status >= 0) return status;
+        // A protected saver becomes the screen locker before anything else is done. The X
+        // locker's grabs do not hold a Wayland compositor back: there the password stays the
+        // saver's own gate, and the run says what that is worth.
+        if (wayland) {
+            cl::SayWhatThePasswordIsOnWayland(moduleDir);
+        } else if (const int status = cl::BecomeLockerIfProtected(moduleDir, modulePath, argv); status >= 0) {
+            return status;
+        }
     }
     if (child.role == cl::LockRole::Prompt) cl::HardenPromptProcess();
     // libmpv's native child must not turn its sibling widgets native.
     QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");  // libmpv refuses to start otherwise
-    cl::InstallXConnectionGuard();
+    if (!wayland) cl::InstallXConnectionGuard();
 
     if (child.role == cl::LockRole::Prompt) {
         cl::Settings settings(moduleDir);

@@ -24,6 +24,10 @@ PlayerRun::PlayerRun(RunServices services, DeviceFactory makeDevice, PromptFacto
         if (player_) player_->End();
         device_.reset();
     });
+    // Where the pointer was when the run began is known on Wayland only once it enters one of
+    // frmVideo's windows: that position is the baseline of the movement test.
+    QObject::connect(window_.get(), &FrmVideo::PointerFirstSeen, window_.get(),
+                     [this](QPoint position) { s_.shared.cursorBaseline = position; });
     if (makeDevice_) device_ = makeDevice_(*window_);
 }
 

@@ -5,6 +5,7 @@
 #include <QWindow>
 
 #include "platform/pointer_grab.h"
+#include "platform/session_platform.h"
 
 namespace cl {
 
@@ -31,6 +32,8 @@ void SystemModalGrab::Shown() {
     if (disabled_) return;
     dialog_->raise();
     dialog_->activateWindow();
+    // No Wayland client can grab; the saver asks the compositor to hold its bindings back.
+    if (IsWayland()) return;
     // The window is not exposed yet: the first try waits for the event loop.
     retry_.start(0);
 }

@@ -11,6 +11,7 @@
 // another window of the program holds (QWidget::grabKeyboard/grabMouse, which would take
 // every key and click for itself) is released when the dialog grabs. Nothing is handed back
 // on release: the window that held the grab before (the saver window) takes it again itself.
+// On Wayland there is no grab to take: the dialog is only raised and activated.
 
 #include <QObject>
 #include <QTimer>

@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QScreen>
 
+#include "platform/hidden_pointer.h"
+#include "platform/session_platform.h"
 #include "platform/window_look.h"
 
 namespace cl {
@@ -23,18 +25,24 @@ FullscreenWindow::FullscreenWindow()
     setObjectName(QStringLiteral("videoFullscreenWindow"));
     setWindowTitle(QStringLiteral("Cinelume Video"));
     PaintBlack(this);
-    setCursor(Qt::BlankCursor);
+    setCursor(HiddenPointer());
     setFocusPolicy(Qt::StrongFocus);
 }
 
 void FullscreenWindow::CoverScreen() {
     // Geometry set by hand: without a window manager a full-screen state stays 640 x 480.
+    // On Wayland it is the size asked for until the compositor makes it full screen there.
+    if (IsWayland()) setScreen(QGuiApplication::primaryScreen());
     setGeometry(PrimaryScreenGeometry());
 }
 
 void FullscreenWindow::ShowOverScreen() {
     CoverScreen();
-    show();
+    // A Wayland compositor tiles a window that is not full screen, with a title bar.
+    if (IsWayland())
+        showFullScreen();
+    else
+        show();
     // A clip that starts behind an open password dialog must not cover it.
     if (QWidget* dialog = QApplication::activeModalWidget()) {
         dialog->raise();

@@ -3,6 +3,8 @@
 #include <QCursor>
 #include <QGuiApplication>
 
+#include "platform/hidden_pointer.h"
+
 namespace cl {
 namespace {
 
@@ -27,7 +29,7 @@ void QtCursorDisplay::Apply() {
     const bool hide = count_ < 0;
     if (hide == blanked_) return;
     if (hide)
-        QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
+        QGuiApplication::setOverrideCursor(HiddenPointer());
     else
         QGuiApplication::restoreOverrideCursor();
     blanked_ = hide;
