@@ -263,7 +263,13 @@ bool FrmVideo::HandleFullscreenInput(QEvent* event) {
     }
 }
 
-bool FrmVideo::event(QEvent* event) { return HandleInput(event) || QWidget::event(event); }
+bool FrmVideo::event(QEvent* event) {
+    // A compositor keeps one full-screen window per output: the device's 240-line window takes
+    // that from frmVideo, which asks again once it has the keyboard back.
+    if (wayland_ && event->type() == QEvent::WindowActivate && shown_ && !closing_ && !isFullScreen())
+        showFullScreen();
+    return HandleInput(event) || QWidget::event(event);
+}
 
 bool FrmVideo::eventFilter(QObject* watched, QEvent* event) {
     const bool mine = watched == picVideo || watched == LblSwitchToBackup || qobject_cast<CoverWindow*>(watched) != nullptr;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/instance_guard.h"
+#include "platform/wayland_shortcuts.h"
 #include "store/display.h"
 #include "store/settings.h"
 
@@ -39,6 +40,13 @@ int BecomeLockerIfProtected(const QString& moduleDir, const QString& modulePath,
 void SayWhatThePasswordIsOnWayland(const QString& moduleDir) {
     if (Settings(moduleDir).ReadProtectSetting() != 1) return;
     std::fprintf(stderr, "cinelume: %s\n", kWaylandPasswordNotice);
+    if (AskCompositor().sessionLock) {
+        // A compositor that offers the session-lock protocol could keep the session locked past
+        // a crash of this program: the clips and the password prompt would be drawn on the lock
+        // surfaces it gives for every output. This program draws on none yet, so the run keeps
+        // the gate in the process like any other Wayland run.
+        std::fprintf(stderr, "cinelume: %s\n", kSessionLockUnusedNotice);
+    }
     std::fflush(stderr);
 }
 

@@ -20,8 +20,13 @@ inline constexpr char kWaylandPasswordNotice[] =
     "on Wayland the password keeps casual hands off but is not a screen lock; "
     "use the compositor's own locker (swaylock) for that";
 
+inline constexpr char kSessionLockUnusedNotice[] =
+    "this compositor offers ext-session-lock-v1, which this version does not use: "
+    "the password is still the saver's own gate";
+
 // For a protected saver run on Wayland, which keeps the password gate in this process: says on
-// standard error that the password is no screen lock there.
+// standard error that the password is no screen lock there, and that a session lock the
+// compositor offers goes unused. Call it once the application object exists.
 void SayWhatThePasswordIsOnWayland(const QString& moduleDir);
 
 }  // namespace cl

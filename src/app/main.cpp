@@ -46,15 +46,10 @@ int main(int argc, char** argv) {
     const bool hosted = qEnvironmentVariableIsSet(cl::kHostWindowVariable);
     const bool wayland =
         cl::ApplySessionPlatform(child.role != cl::LockRole::None) == cl::SessionPlatform::Wayland;
-    if (mode == cl::RunMode::Saver && child.role == cl::LockRole::None && !hosted) {
-        // A protected saver becomes the screen locker before anything else is done. The X
-        // locker's grabs do not hold a Wayland compositor back: there the password stays the
-        // saver's own gate, and the run says what that is worth.
-        if (wayland) {
-            cl::SayWhatThePasswordIsOnWayland(moduleDir);
-        } else if (const int status = cl::BecomeLockerIfProtected(moduleDir, modulePath, argv); status >= 0) {
-            return status;
-        }
+    const bool saverRun = mode == cl::RunMode::Saver && child.role == cl::LockRole::None && !hosted;
+    if (saverRun && !wayland) {
+        // A protected saver becomes the screen locker before anything else is done.
+        if (const int status = cl::BecomeLockerIfProtected(moduleDir, modulePath, argv); status >= 0) return status;
     }
     if (child.role == cl::LockRole::Prompt) cl::HardenPromptProcess();
     // libmpv's native child must not turn its sibling widgets native.
@@ -62,6 +57,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");  // libmpv refuses to start otherwise
     if (!wayland) cl::InstallXConnectionGuard();
+    // The X locker's grabs do not hold a Wayland compositor back: there the password stays the
+    // saver's own gate, and the run says what that is worth.
+    if (saverRun && wayland) cl::SayWhatThePasswordIsOnWayland(moduleDir);
 
     if (child.role == cl::LockRole::Prompt) {
         cl::Settings settings(moduleDir);

@@ -1,6 +1,7 @@
 #include "password/system_modal.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
 
@@ -30,12 +31,25 @@ void SystemModalGrab::Disable() {
 
 void SystemModalGrab::Shown() {
     if (disabled_) return;
+    if (IsWayland()) {
+        ShowOverFocusWindow();
+        return;
+    }
     dialog_->raise();
     dialog_->activateWindow();
-    // No Wayland client can grab; the saver asks the compositor to hold its bindings back.
-    if (IsWayland()) return;
     // The window is not exposed yet: the first try waits for the event loop.
     retry_.start(0);
+}
+
+void SystemModalGrab::ShowOverFocusWindow() {
+    // A compositor opens the dialog on the output that has the keyboard, and keeps it behind
+    // the full-screen window there unless it belongs to that window; its parent may be full
+    // screen on another output. The window it belongs to is set before it is mapped (the show
+    // event comes first). No Wayland client can grab: the saver asks the compositor to hold its
+    // key bindings back instead.
+    QWindow* window = dialog_->windowHandle();
+    QWindow* focus = QGuiApplication::focusWindow();
+    if (window != nullptr && focus != nullptr && focus != window) window->setTransientParent(focus);
 }
 
 void SystemModalGrab::TryGrab() {

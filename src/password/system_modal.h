@@ -11,7 +11,8 @@
 // another window of the program holds (QWidget::grabKeyboard/grabMouse, which would take
 // every key and click for itself) is released when the dialog grabs. Nothing is handed back
 // on release: the window that held the grab before (the saver window) takes it again itself.
-// On Wayland there is no grab to take: the dialog is only raised and activated.
+// On Wayland there is no grab to take: the dialog opens over the program's window that has the
+// keyboard.
 
 #include <QObject>
 #include <QTimer>
@@ -38,6 +39,7 @@ protected:
 
 private:
     void Shown();
+    void ShowOverFocusWindow();
     void TryGrab();
     void Release();
 

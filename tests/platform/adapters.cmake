@@ -4,3 +4,4 @@ cl_add_test(platform_host_window_test SOURCES host_window_test.cpp LIBS cl_platf
 cl_add_test(platform_module_directory_test SOURCES module_directory_test.cpp LIBS cl_platform)
 cl_add_test(platform_message_text_test SOURCES message_text_test.cpp LIBS cl_platform_ui)
 cl_add_test(platform_qt_adapters_test SOURCES qt_adapters_test.cpp LIBS cl_platform_ui DISPLAY)
+cl_add_test(platform_session_platform_test SOURCES session_platform_test.cpp LIBS cl_platform_ui)
