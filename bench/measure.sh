@@ -5,11 +5,14 @@
 # Environment: BENCH_RUNS (start-up runs per player, default 7), BENCH_QUICK=1 (one run of
 # everything, for checking the script itself).
 # The rows of a large clip need a 1920x1080 screen: the script runs itself for them under a
-# second Xvfb of that size (measure.sh --large BUILD_DIR WORK_DIR).
+# second Xvfb of that size (measure.sh --large BUILD_DIR WORK_DIR). The Wayland rows run on a
+# headless sway of their own (bench/wayland.sh); measure.sh --wayland BUILD_DIR runs only them,
+# with or without an X server.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 part=all
 if [[ ${1:-} == --large ]]; then part=large; shift; fi
+if [[ ${1:-} == --wayland ]]; then part=wayland; shift; fi
 build=$(cd "${1:?usage: measure.sh BUILD_DIR}" && pwd)
 watch=$build/cl_pixel_watch
 fake_dpms=$build/bench/libcl_bench_fake_dpms.so
@@ -91,7 +94,10 @@ machine() {
     "libmpv $(dpkg-query -W -f='${Version}' libmpv2 2>/dev/null), $(mpv --version | head -1 | cut -d' ' -f1-2)," \
     "Mesa $(dpkg-query -W -f='${Version}' libgl1-mesa-dri 2>/dev/null)," \
     "Xvfb $(dpkg-query -W -f='${Version}' xvfb 2>/dev/null)"
-  echo "Display:  $DISPLAY, $(xdpyinfo 2>/dev/null | sed -n 's/^ *dimensions: *\([0-9x]*\) pixels.*/\1/p' | head -1) (Xvfb, no window manager)"
+  echo "Wayland:  sway $(dpkg-query -W -f='${Version}' sway 2>/dev/null) headless (pixman), grim $(dpkg-query -W -f='${Version}' grim 2>/dev/null)"
+  if [[ -n ${DISPLAY:-} ]]; then
+    echo "Display:  $DISPLAY, $(xdpyinfo 2>/dev/null | sed -n 's/^ *dimensions: *\([0-9x]*\) pixels.*/\1/p' | head -1) (Xvfb, no window manager)"
+  fi
   echo "Reference player: ${mpv_cmd[*]}"
   echo "Load:     $load_before before the run (1, 5, 15 min), $(cut -d' ' -f1-3 /proc/loadavg) after"
 }
@@ -211,6 +217,28 @@ usage() {  # OUTPUT COMMAND...   appends "cpu xcpu hwm_kb" of one run
     awk '/^cpu_per_s/ {c = $2} /^xserver_cpu_per_s/ {x = $2} /^hwm_kb/ {h = $2} END {if (c != "") print c, x, h}' >>"$out"
 }
 
+# The rows of two files of "cpu server_cpu hwm_kb" lines, ours and mpv's: CPU, the display
+# server's CPU, peak memory. CELL (a command, echo by default) turns each of our cells into
+# what the table shows.
+usage_rows() {  # LABEL OURS THEIRS CPU-RATIO-GOAL SERVER-FIGURE [CELL]
+  local label=$1 ours=$2 theirs=$3 goal=$4 server=$5 cell=${6:-echo}
+  local cpu_a cpu_b x_a x_b mem_a mem_b r limit
+  cpu_a=$(column_median "$ours" 1)
+  cpu_b=$(column_median "$theirs" 1)
+  x_a=$(column_median "$ours" 2)
+  x_b=$(column_median "$theirs" 2)
+  mem_a=$(column_median "$ours" 3 1024)
+  mem_b=$(column_median "$theirs" 3 1024)
+  r=$(ratio "$cpu_a" "$cpu_b")
+  row "CPU s per s of playback, $label" "$($cell "$(fmt3 "$cpu_a")")" "$(fmt3 "$cpu_b")" "$r" "ratio <= $goal" \
+    "$(le "$r" "$goal")"
+  row "  $server" "$($cell "$(fmt3 "$x_a")")" "$(fmt3 "$x_b")" "$(ratio "$x_a" "$x_b")" "" ""
+  limit=$(awk -v b="$mem_b" 'BEGIN {if (b == "-") print "-"; else print b + 20}')
+  row "peak memory (VmHWM), $label" "$($cell "$(fmt "$mem_a" " MB")")" "$(fmt "$mem_b" " MB")" \
+    "$(awk -v a="$mem_a" -v b="$mem_b" 'BEGIN {if (a == "-" || b == "-") print "-"; else printf "%+.1f MB", a - b}')" \
+    "<= mpv + 20 MB" "$(le "$mem_a" "$limit")"
+}
+
 cpu_memory() {  # LABEL DISPLAY-MODE CLIP MPV-EXTRA...
   local label=$1 mode=$2 clip=$3
   shift 3
@@ -222,21 +250,7 @@ cpu_memory() {  # LABEL DISPLAY-MODE CLIP MPV-EXTRA...
     usage "$ours" "$module/cinelume" /s
     usage "$theirs" "${mpv_cmd[@]}" "$@" "$clip"
   done
-  local cpu_a cpu_b x_a x_b mem_a mem_b r
-  cpu_a=$(column_median "$ours" 1)
-  cpu_b=$(column_median "$theirs" 1)
-  x_a=$(column_median "$ours" 2)
-  x_b=$(column_median "$theirs" 2)
-  mem_a=$(column_median "$ours" 3 1024)
-  mem_b=$(column_median "$theirs" 3 1024)
-  r=$(ratio "$cpu_a" "$cpu_b")
-  row "CPU s per s of playback, $label" "$(fmt3 "$cpu_a")" "$(fmt3 "$cpu_b")" "$r" "ratio <= 1.0" "$(le "$r" 1.0)"
-  row "  the X server's CPU s per s meanwhile" "$(fmt3 "$x_a")" "$(fmt3 "$x_b")" "$(ratio "$x_a" "$x_b")" "" ""
-  local limit
-  limit=$(awk -v b="$mem_b" 'BEGIN {if (b == "-") print "-"; else print b + 20}')
-  row "peak memory (VmHWM), $label" "$(fmt "$mem_a" " MB")" "$(fmt "$mem_b" " MB")" \
-    "$(awk -v a="$mem_a" -v b="$mem_b" 'BEGIN {if (a == "-" || b == "-") print "-"; else printf "%+.1f MB", a - b}')" \
-    "<= mpv + 20 MB" "$(le "$mem_a" "$limit")"
+  usage_rows "$label" "$ours" "$theirs" 1.0 "the X server's CPU s per s meanwhile"
   { echo "cpu $label ours (cpu xcpu hwm_kb):"; cat "$ours"; echo "mpv:"; cat "$theirs"; } >>"$logs/raw.txt"
 }
 
@@ -271,9 +285,36 @@ asleep() {  # CLIP
   { echo "asleep (cpu on, x on, cpu off, x off, wake ms):"; cat "$out"; } >>"$logs/raw.txt"
 }
 
+# ---- Wayland ------------------------------------------------------------------------------
+# shellcheck source=bench/wayland.sh
+. "$top/bench/wayland.sh"
+
 # ---- Programs that print their own rows ------------------------------------------------
 program_rows() {  # PROGRAM...
   "$@" 2>>"$logs/programs.log" | grep -E '^(row|error)' | sed 's/^error/row|error/' >>"$rows" || true
+}
+
+# ---- The table -------------------------------------------------------------------------
+print_table() {
+  echo
+  echo "Cinelume benchmark, $(date -u '+%Y-%m-%d %H:%M UTC')"
+  machine
+  echo
+  awk -F'|' '
+    $1 == "row" { for (i = 2; i <= 7; ++i) if (length($i) > w[i]) w[i] = length($i) }
+    { line[NR] = $0 }
+    END {
+      h[2] = "Figure"; h[3] = "Cinelume"; h[4] = "mpv"; h[5] = "ratio"; h[6] = "goal"; h[7] = "result"
+      for (i = 2; i <= 7; ++i) if (length(h[i]) > w[i]) w[i] = length(h[i])
+      fmt = "%-" w[2] "s  %" w[3] "s  %" w[4] "s  %" w[5] "s  %-" w[6] "s  %s\n"
+      printf fmt, h[2], h[3], h[4], h[5], h[6], h[7]
+      for (n = 1; n <= NR; ++n) {
+        split(line[n], f, "|")
+        if (f[1] == "section") printf "\n%s\n", f[2]
+        else printf fmt, f[2], f[3], f[4], f[5], f[6], f[7]
+      }
+    }' "$rows"
+  if [[ -n ${BENCH_LOGS:-} ]]; then echo; echo "Raw figures and logs: $logs"; fi
 }
 
 # ---- The run -----------------------------------------------------------------------------
@@ -286,6 +327,13 @@ if [[ $part == large ]]; then
   exit 0
 fi
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+if [[ $part == wayland ]]; then
+  "$top/bench/make-clips.sh" "$clips"
+  change_clips=("$clips/change-red.avi" "$clips/change-lime.avi" "$clips/change-blue.avi" "$clips/change-yellow.avi")
+  wayland_rows
+  print_table
+  exit 0
+fi
 display_number=${DISPLAY#:}
 display_number=${display_number%%.*}
 if (( display_number >= 10 )); then
@@ -315,6 +363,9 @@ cpu_memory "1280x720" Window "$clips/cpu-1280.avi"
 echo "A large clip..." >&2
 BENCH_LOGS=$logs "$top/scripts/with-xvfb.sh" --screen 1920x1080x24 "$0" --large "$build" "$work"
 
+echo "Wayland..." >&2
+wayland_rows
+
 echo "The display asleep..." >&2
 section "The display asleep, window mode, 320x240 (${cpu_seconds} s on, then off; median of $cpu_runs runs)"
 asleep "$clips/asleep.avi"
@@ -327,23 +378,4 @@ program_rows "$build/cl_bench_editor"
 section "Password check"
 program_rows "$build/cl_bench_password"
 
-# ---- The table -------------------------------------------------------------------------
-echo
-echo "Cinelume benchmark, $(date -u '+%Y-%m-%d %H:%M UTC')"
-machine
-echo
-awk -F'|' '
-  $1 == "row" { for (i = 2; i <= 7; ++i) if (length($i) > w[i]) w[i] = length($i) }
-  { line[NR] = $0 }
-  END {
-    h[2] = "Figure"; h[3] = "Cinelume"; h[4] = "mpv"; h[5] = "ratio"; h[6] = "goal"; h[7] = "result"
-    for (i = 2; i <= 7; ++i) if (length(h[i]) > w[i]) w[i] = length(h[i])
-    fmt = "%-" w[2] "s  %" w[3] "s  %" w[4] "s  %" w[5] "s  %-" w[6] "s  %s\n"
-    printf fmt, h[2], h[3], h[4], h[5], h[6], h[7]
-    for (n = 1; n <= NR; ++n) {
-      split(line[n], f, "|")
-      if (f[1] == "section") printf "\n%s\n", f[2]
-      else printf fmt, f[2], f[3], f[4], f[5], f[6], f[7]
-    }
-  }' "$rows"
-if [[ -n ${BENCH_LOGS:-} ]]; then echo; echo "Raw figures and logs: $logs"; fi
+print_table

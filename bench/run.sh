@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole benchmark in one command: installs what is missing (scripts/install-deps.sh
 # --test), builds build-bench (Release, with the bench programs), then runs every measurement
-# in one Xvfb and prints the table with the machine's description.
+# in one Xvfb (the Wayland rows on a headless sway of their own) and prints the table with the
+# machine's description.
 #   bench/run.sh            (BENCH_LOGS=DIR keeps the raw figures and the players' logs)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)

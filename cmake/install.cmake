@@ -11,6 +11,7 @@
 #   PREFIX/share/systemd/user/cinelume-idle.service   xss-lock starting the saver on idle
 #                                          (share/, not lib/: the user manager looks in
 #                                          ~/.local/share/systemd/user but not ~/.local/lib)
+#   PREFIX/share/systemd/user/cinelume-swayidle.service   the same with swayidle, on Wayland
 #
 # The module keeps its files beside the real executable (the symlink is resolved) when the user
 # can write there, as in a per-user prefix such as ~/.local; else in ~/.config/cinelume.
@@ -32,14 +33,19 @@ install(CODE [[
 ]])
 
 # Templates whose @CINELUME_BIN@ becomes PREFIX/bin/cinelume (@CINELUME_EXEC@ the same, quoted
-# where needed), and @XSS_LOCK@ the xss-lock found on this machine (its Debian path when none
-# is).
+# where needed), and @XSS_LOCK@ and @SWAYIDLE@ the idle launchers found on this machine (their
+# Debian paths when none is).
 find_program(CINELUME_XSS_LOCK xss-lock)
 if(NOT CINELUME_XSS_LOCK)
   set(CINELUME_XSS_LOCK /usr/bin/xss-lock)
 endif()
+find_program(CINELUME_SWAYIDLE swayidle)
+if(NOT CINELUME_SWAYIDLE)
+  set(CINELUME_SWAYIDLE /usr/bin/swayidle)
+endif()
 install(CODE "set(CL_DIST_DIR \"${CINELUME_DIST_DIR}\")
   set(CL_XSS_LOCK \"${CINELUME_XSS_LOCK}\")
+  set(CL_SWAYIDLE \"${CINELUME_SWAYIDLE}\")
   set(CL_STAGING_ROOT \"${CMAKE_BINARY_DIR}/install-staging\")")
 install(CODE [[
   set(CINELUME_BIN "${CMAKE_INSTALL_PREFIX}/bin/cinelume")
@@ -49,13 +55,15 @@ install(CODE [[
     set(CINELUME_EXEC "\"${CINELUME_BIN}\"")
   endif()
   set(XSS_LOCK "${CL_XSS_LOCK}")
+  set(SWAYIDLE "${CL_SWAYIDLE}")
   # One staging folder per destination, so that installs into two prefixes may run at once.
   string(MD5 cl_key "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
   set(CL_STAGING "${CL_STAGING_ROOT}/${cl_key}")
   foreach(cl_pair
       "cinelume.desktop.in|share/applications/cinelume.desktop"
       "cinelume-setup.desktop.in|share/applications/cinelume-setup.desktop"
-      "cinelume-idle.service.in|share/systemd/user/cinelume-idle.service")
+      "cinelume-idle.service.in|share/systemd/user/cinelume-idle.service"
+      "cinelume-swayidle.service.in|share/systemd/user/cinelume-swayidle.service")
     string(REPLACE "|" ";" cl_pair "${cl_pair}")
     list(GET cl_pair 0 cl_template)
     list(GET cl_pair 1 cl_target)

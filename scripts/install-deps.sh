@@ -13,7 +13,8 @@ run_packages=(ffmpeg qt6-wayland)
 test_packages=(libgtest-dev xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick
                openbox xss-lock dbus-daemon desktop-file-utils groff-base
                xserver-xorg-core xserver-xorg-video-dummy clang libclang-rt-14-dev mpv libxext-dev
-               libfuse3-dev fuse3 xsecurelock xscreensaver)
+               libfuse3-dev fuse3 xsecurelock xscreensaver
+               sway swaybg swayidle grim qt6-wayland libwayland-dev libxkbcommon-dev)
 package_packages=(debhelper dpkg-dev fakeroot lintian appstream)
 
 wanted=("${build_packages[@]}" "${run_packages[@]}")

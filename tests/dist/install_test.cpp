@@ -1,5 +1,5 @@
 // cmake --install into temporary prefixes: the layout, the symlink to the module, the desktop
-// entries, the AppStream description, the manual page and the idle unit.
+// entries, the AppStream description, the manual page and the idle units.
 #include "dist/saver_support.h"
 #include "support/child_process.h"
 
@@ -130,26 +130,47 @@ TEST_F(InstallTest, TheManualPageRendersCleanly) {
     EXPECT_EQ(groff.errors, QByteArray());
 }
 
-TEST_F(InstallTest, TheIdleUnitRunsXssLockWithTheSaver) {
-    const QString unit = At(QStringLiteral("share/systemd/user/cinelume-idle.service"));
-    const QString text = ReadText(unit);
-    const QString execStart = DesktopKey(text, QStringLiteral("ExecStart"));
-    EXPECT_TRUE(execStart.endsWith(QStringLiteral(" -- ") + At(QStringLiteral("bin/cinelume")) + QStringLiteral(" /s")))
-        << execStart.toStdString();
-    EXPECT_TRUE(execStart.section(QLatin1Char(' '), 0, 0).endsWith(QStringLiteral("/xss-lock")));
-
-    if (!HaveTool(QStringLiteral("systemd-analyze")) || !HaveTool(QStringLiteral("xss-lock")))
-        GTEST_SKIP() << "systemd-analyze or xss-lock is not installed";
+// systemd-analyze's verdict on an installed user unit: "" when it is sound, else its complaint.
+QString UnitProblems(const QString& unit, const QString& manualPages) {
     QTemporaryDir runtime;
     QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     // Documentation= is checked too: let man find the installed page.
-    environment.insert(QStringLiteral("MANPATH"), At(QStringLiteral("share/man")) + QStringLiteral(":/usr/share/man"));
+    environment.insert(QStringLiteral("MANPATH"), manualPages + QStringLiteral(":/usr/share/man"));
     const ToolRun verify = RunTool(QStringLiteral("systemd-analyze"),
                                    {QStringLiteral("verify"), QStringLiteral("--user"), unit}, environment, 30000);
-    EXPECT_EQ(verify.exitCode, 0) << (verify.errors + verify.output).toStdString();
+    return verify.exitCode == 0 ? QString() : QString::fromLocal8Bit(verify.errors + verify.output);
 }
+
+struct IdleUnit {
+    const char* file;
+    const char* launcher;
+    const char* beforeSaver;  // what comes between the launcher and the saver's path
+    const char* afterSaver;
+};
+
+class InstalledIdleUnitTest : public InstallTest, public ::testing::WithParamInterface<IdleUnit> {};
+
+TEST_P(InstalledIdleUnitTest, RunsTheLauncherWithTheSaver) {
+    const IdleUnit& idle = GetParam();
+    const QString unit = At(QStringLiteral("share/systemd/user/") + QLatin1String(idle.file));
+    const QString execStart = DesktopKey(ReadText(unit), QStringLiteral("ExecStart"));
+    const QString launcher = execStart.section(QLatin1Char(' '), 0, 0);
+    EXPECT_TRUE(launcher.endsWith(QLatin1Char('/') + QLatin1String(idle.launcher))) << execStart.toStdString();
+    EXPECT_EQ(execStart.section(QLatin1Char(' '), 1),
+              QLatin1String(idle.beforeSaver) + At(QStringLiteral("bin/cinelume")) + QLatin1String(idle.afterSaver));
+
+    if (!HaveTool(QStringLiteral("systemd-analyze")) || !HaveTool(QLatin1String(idle.launcher)))
+        GTEST_SKIP() << "systemd-analyze or " << idle.launcher << " is not installed";
+    EXPECT_EQ(UnitProblems(unit, At(QStringLiteral("share/man"))), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    XAndWayland, InstalledIdleUnitTest,
+    ::testing::Values(IdleUnit{"cinelume-idle.service", "xss-lock", "-- ", " /s"},
+                      IdleUnit{"cinelume-swayidle.service", "swayidle", "-w timeout 600 '", " /s'"}),
+    [](const auto& info) { return std::string(info.param.launcher == std::string("xss-lock") ? "XssLock" : "Swayidle"); });
 
 TEST(InstallPrefixTest, APrefixWithBlanksIsQuotedWhereCommandsAreSplit) {
     QTemporaryDir root;
@@ -161,6 +182,10 @@ TEST(InstallPrefixTest, APrefixWithBlanksIsQuotedWhereCommandsAreSplit) {
     EXPECT_EQ(DesktopKey(saver, QStringLiteral("TryExec")), program);
     const QString unit = ReadText(prefix + QStringLiteral("/share/systemd/user/cinelume-idle.service"));
     EXPECT_TRUE(DesktopKey(unit, QStringLiteral("ExecStart")).endsWith(QStringLiteral(" -- \"") + program + QStringLiteral("\" /s")));
+    // swayidle hands its command to sh: the quotes stay inside systemd's.
+    const QString wayland = ReadText(prefix + QStringLiteral("/share/systemd/user/cinelume-swayidle.service"));
+    EXPECT_TRUE(DesktopKey(wayland, QStringLiteral("ExecStart")).endsWith(QStringLiteral(" '\"") + program + QStringLiteral("\" /s'")))
+        << DesktopKey(wayland, QStringLiteral("ExecStart")).toStdString();
     if (HaveTool(QStringLiteral("desktop-file-validate"))) {
         EXPECT_EQ(RunTool(QStringLiteral("desktop-file-validate"),
                           {prefix + QStringLiteral("/share/applications/cinelume.desktop")})

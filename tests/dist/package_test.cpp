@@ -161,6 +161,7 @@ TEST_F(PackageTest, PlacesEveryFileWhereDebianLooksForIt) {
         {"usr/share/icons/hicolor/scalable/apps/cinelume.svg", ""},
         {"usr/share/man/man1/cinelume.1.gz", ""},
         {"usr/share/systemd/user/cinelume-idle.service", ""},
+        {"usr/share/systemd/user/cinelume-swayidle.service", ""},
         {"usr/share/metainfo/io.github.cinelume.Cinelume.metainfo.xml", ""},
         {"usr/share/doc/cinelume/copyright", ""},
     };
@@ -178,6 +179,9 @@ TEST_F(PackageTest, PlacesEveryFileWhereDebianLooksForIt) {
     EXPECT_TRUE(QFileInfo(At(QStringLiteral("usr/lib/cinelume/cinelume"))).isExecutable());
     const QByteArray saver = ReadAll(At(QStringLiteral("usr/share/applications/cinelume.desktop")));
     EXPECT_TRUE(saver.contains("\nExec=/usr/bin/cinelume /s\n")) << saver.toStdString();
+    const QByteArray wayland = ReadAll(At(QStringLiteral("usr/share/systemd/user/cinelume-swayidle.service")));
+    EXPECT_TRUE(wayland.contains("\nExecStart=/usr/bin/swayidle -w timeout 600 '/usr/bin/cinelume /s'\n"))
+        << wayland.toStdString();
 }
 
 TEST_F(PackageTest, TheToolsComputedTheLibrariesItDependsOn) {

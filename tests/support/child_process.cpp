@@ -73,6 +73,13 @@ bool ChildProcess::WaitForOutput(const QByteArray& text, int timeoutMs) {
     return true;
 }
 
+bool ChildProcess::Write(const QByteArray& bytes) {
+    if (!Running() || process_.write(bytes) != bytes.size()) return false;
+    while (process_.bytesToWrite() > 0)
+        if (!process_.waitForBytesWritten(5000)) return false;
+    return true;
+}
+
 QStringList ChildProcess::OpenFiles() const { return Running() ? OpenFilesOf(pid_) : QStringList(); }
 
 QStringList OpenFilesOf(qint64 pid) {

@@ -36,6 +36,8 @@ public:
     bool WaitForExit(int timeoutMs = 10000, Events events = Events::Run);
     // Waits until the child has written text to its standard output (true), or has ended.
     bool WaitForOutput(const QByteArray& text, int timeoutMs = 10000);
+    // Writes to the child's standard input; false when it is not running or the bytes did not go.
+    bool Write(const QByteArray& bytes);
 
     bool Running() const { return process_.state() != QProcess::NotRunning; }
     // Once ended: its exit status, and whether a signal ended it.
