@@ -4,12 +4,15 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QScreen>
 
 #include "platform/window_look.h"
 
 namespace cl {
 namespace {
+
+bool OnWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
 
 QRect PrimaryScreenGeometry() {
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -23,7 +26,15 @@ FullscreenWindow::FullscreenWindow()
     setObjectName(QStringLiteral("videoFullscreenWindow"));
     setWindowTitle(QStringLiteral("Cinelume Video"));
     PaintBlack(this);
-    setCursor(Qt::BlankCursor);
+    // On Wayland a blank cursor set before the pointer enters never reaches the compositor;
+    // a transparent one does.
+    if (OnWayland()) {
+        QPixmap clear(1, 1);
+        clear.fill(Qt::transparent);
+        setCursor(QCursor(clear));
+    } else {
+        setCursor(Qt::BlankCursor);
+    }
     setFocusPolicy(Qt::StrongFocus);
 }
 
@@ -34,7 +45,12 @@ void FullscreenWindow::CoverScreen() {
 
 void FullscreenWindow::ShowOverScreen() {
     CoverScreen();
-    show();
+    // A Wayland compositor places its windows itself: only a full-screen state covers the
+    // screen there (and lies over another full-screen window).
+    if (OnWayland())
+        showFullScreen();
+    else
+        show();
     // A clip that starts behind an open password dialog must not cover it.
     if (QWidget* dialog = QApplication::activeModalWidget()) {
         dialog->raise();
