@@ -3,8 +3,9 @@
 // saver's, in window mode (centred at the clip's size) or in the 240-line full screen; for
 // measuring a device's cost and for trying it on a desktop.
 //
-//   cl_play_clips [--fullscreen] [--seconds S] CLIP...
+//   cl_play_clips [--fullscreen] [--native] [--seconds S] CLIP...
 //
+// --native gives the display area a native window of its own, as the saver's.
 // Ends after S seconds (default 20) or with a key; prints the device's kind and, for each clip,
 // "open PATH ERROR".
 
@@ -36,18 +37,21 @@ int main(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
     QStringList clips;
     bool fullscreen = false;
+    bool native = false;
     int seconds = 20;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--fullscreen"))
             fullscreen = true;
+        else if (args[i] == QLatin1String("--native"))
+            native = true;
         else if (args[i] == QLatin1String("--seconds") && i + 1 < args.size())
             seconds = args[++i].toInt();
         else
             clips << args[i];
     }
     if (clips.isEmpty()) {
-        std::fprintf(stderr, "usage: cl_play_clips [--fullscreen] [--seconds S] CLIP...\n");
+        std::fprintf(stderr, "usage: cl_play_clips [--fullscreen] [--native] [--seconds S] CLIP...\n");
         return 2;
     }
     BlackScreen screen;
@@ -55,6 +59,7 @@ int main(int argc, char** argv) {
     screen.setCursor(Qt::BlankCursor);
     QWidget area(&screen);
     cl::PaintBlack(&area);
+    if (native) area.setAttribute(Qt::WA_NativeWindow);
     screen.showFullScreen();
 
     std::unique_ptr<cl::VideoDevice> device = cl::MakeVideoDevice();

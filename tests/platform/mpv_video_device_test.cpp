@@ -821,8 +821,12 @@ TEST(RenderVideoDevice, TheClipsFrameIsPaintedInTheDisplayWindow) {
         EXPECT_TRUE(shows(c.picture.center(), Qt::red));
         EXPECT_TRUE(shows(c.picture.topLeft() + QPoint(2, 2), Qt::red));
         EXPECT_TRUE(shows(c.picture.bottomRight() - QPoint(2, 2), Qt::red));
-        if (c.picture.left() > 0) EXPECT_TRUE(shows({c.picture.left() / 2, c.window.height() / 2}, Qt::black));
-        if (c.picture.top() > 0) EXPECT_TRUE(shows({c.window.width() / 2, c.picture.top() / 2}, Qt::black));
+        if (c.picture.left() > 0) {
+            EXPECT_TRUE(shows({c.picture.left() / 2, c.window.height() / 2}, Qt::black));
+        }
+        if (c.picture.top() > 0) {
+            EXPECT_TRUE(shows({c.window.width() / 2, c.picture.top() / 2}, Qt::black));
+        }
         ASSERT_TRUE(WaitUntil([&] { return device.Mode() == VideoDevice::kModeStopped; }, 8000));
         device.Close();
         device.SetDisplayWindow(nullptr);
