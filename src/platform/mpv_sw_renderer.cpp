@@ -110,19 +110,36 @@ QImage SoftwareFrameRenderer::Render(QSize size) {
 
     int swSize[2] = {size.width(), size.height()};
     size_t stride = static_cast<size_t>(slot->bytesPerLine());
+    // QImage::Format_RGB32 in memory order. Its fourth byte must be 0xff: with "bgr0" libmpv
+    // leaves it undefined, and a window with an alpha channel then lets the compositor's
+    // background through the picture. "bgra" has libmpv write it (at no cost); a libmpv that
+    // does not take that name gets "bgr0", and the byte is set here.
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-    char format[] = "bgr0";  // QImage::Format_RGB32 in memory order
+    char opaque[] = "bgra";
+    char undefinedFourth[] = "bgr0";
 #else
-    char format[] = "0rgb";
+    char opaque[] = "argb";
+    char undefinedFourth[] = "0rgb";
 #endif
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_SW_SIZE, swSize},
-        {MPV_RENDER_PARAM_SW_FORMAT, format},
+        {MPV_RENDER_PARAM_SW_FORMAT, fourthByteWritten_ ? opaque : undefinedFourth},
         {MPV_RENDER_PARAM_SW_STRIDE, &stride},
         {MPV_RENDER_PARAM_SW_POINTER, slot->bits()},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    if (mpv_render_context_render(render_, params) < 0) return QImage();
+    if (mpv_render_context_render(render_, params) < 0) {
+        if (!fourthByteWritten_) return QImage();
+        fourthByteWritten_ = false;
+        params[1].data = undefinedFourth;
+        if (mpv_render_context_render(render_, params) < 0) return QImage();
+    }
+    if (!fourthByteWritten_) {
+        for (int y = 0; y < size.height(); ++y) {
+            auto* line = reinterpret_cast<quint32*>(slot->scanLine(y));
+            for (int x = 0; x < size.width(); ++x) line[x] |= 0xff000000u;
+        }
+    }
     return *slot;
 }
 

@@ -59,6 +59,8 @@ private:
     QSize size_;
     quint64 generation_ = 0;
 
+    bool fourthByteWritten_ = true;  // libmpv takes the format that sets it (render thread only)
+
     // Images the thread renders into, reused once the receiver has let go of them.
     std::array<QImage, 3> pool_;
 };
