@@ -16,6 +16,7 @@
 #include "platform/qt_window_handle.h"
 #include "platform/session_platform.h"
 #include "platform/twips.h"
+#include "platform/video_output.h"
 #include "platform/wayland_shortcuts.h"
 #include "platform/window_look.h"
 #include "platform/x_window_size.h"
@@ -88,7 +89,8 @@ FrmVideo::FrmVideo(QWidget* parent)
     picVideo->setFocusPolicy(Qt::StrongFocus);
     picVideo->setMouseTracking(true);
     // libmpv draws into picVideo's own X window; it is shown now and never hidden, only moved.
-    picVideo->setAttribute(Qt::WA_NativeWindow);
+    // (Frames painted through the render API need none.)
+    if (RunVideoOutput() == VideoOutput::X11) picVideo->setAttribute(Qt::WA_NativeWindow);
     picVideo->setGeometry(0, 0, 1, 1);
     picVideo->show();
     picVideo->installEventFilter(this);
@@ -204,7 +206,7 @@ void FrmVideo::ShowMessageText(const QString& text) {
         messageText_->setMargin(16);
         // Above the video's native window, which may fill frmVideo in the 240-line look.
         PaintBlack(messageText_);
-        messageText_->setAttribute(Qt::WA_NativeWindow);
+        if (RunVideoOutput() == VideoOutput::X11) messageText_->setAttribute(Qt::WA_NativeWindow);
     }
     messageText_->setText(text);
     messageText_->setGeometry(rect());
@@ -340,7 +342,8 @@ void FrmVideo::WaitUntilExposed() {
     // The device must not draw into picVideo before it is mapped. Input waits meanwhile.
     const QDeadlineTimer deadline(kExposeWaitMs);
     auto exposed = [](QWidget* widget) {
-        return widget->windowHandle() != nullptr && widget->windowHandle()->isExposed();
+        const QWidget* native = widget->testAttribute(Qt::WA_NativeWindow) ? widget : widget->window();
+        return native->windowHandle() != nullptr && native->windowHandle()->isExposed();
     };
     while (!(exposed(this) && exposed(picVideo)) && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);

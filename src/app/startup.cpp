@@ -7,13 +7,11 @@
 #include "app/frm_video.h"
 #include "password/enter_pass_prompt.h"
 #include "platform/host_window.h"
-#include "platform/mpv_video_device.h"
+#include "platform/video_device_factory.h"
 #include "setup/frm_setup.h"
 
 namespace cl {
 namespace {
-
-std::unique_ptr<VideoDevice> MakeVideoDevice() { return std::make_unique<MpvVideoDevice>(); }
 
 // The prompt of a run whose host asks for the password: it never opens, so a request that
 // reached it anyway would fail safe.
@@ -108,7 +106,7 @@ bool Startup::RunHosted(quint32 hostWindow, MessageBoxes& messages) {
     PromptFactory noPrompt = [](FrmVideo&) -> std::unique_ptr<PasswordPrompt> { return std::make_unique<NoPrompt>(); };
     run_ = std::make_unique<PlayerRun>(
         Services(messages),
-        [](FrmVideo& window) { return std::make_unique<MpvVideoDevice>(MpvVideoDevice::Options{.screen = &window}); },
+        [](FrmVideo& window) { return MakeVideoDevice(&window); },
         std::move(noPrompt));
     if (!run_->window().EmbedInto(hostWindow)) {
         SayOnStandardError(QStringLiteral("the window 0x%1 given in %2 does not exist")

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "platform/fullscreen_window.h"
+#include "platform/mpv_clip_rules.h"
 #include "platform/mpv_video_surface.h"
 #include "platform/qt_window_handle.h"
 #include "platform/qt_xcb.h"
@@ -24,21 +25,6 @@ constexpr qint64 kEofReachedReply = 1;
 constexpr qint64 kOsdWidthReply = 2;
 constexpr qint64 kOsdHeightReply = 3;
 constexpr qint64 kCurrentAoReply = 4;
-
-// The 240-line look: at most 240 lines, enlarged again without smoothing.
-constexpr const char* kLowResolutionFilter = "lavfi=[scale=w=-2:h='min(ih\\,240)':flags=area]";
-
-int ErrorForLoadFailure(int mpvError) {
-    switch (mpvError) {
-    case MPV_ERROR_UNKNOWN_FORMAT:
-    case MPV_ERROR_NOTHING_TO_PLAY:
-        return MpvVideoDevice::kErrorInvalidFile;
-    case MPV_ERROR_LOADING_FAILED:
-        return MpvVideoDevice::kErrorFileRead;
-    default:
-        return MpvVideoDevice::kErrorInvalidFile;
-    }
-}
 
 }  // namespace
 
@@ -140,14 +126,9 @@ bool MpvVideoDevice::CreateCore() {
         {"resume-playback", "no"},
         {"save-position-on-quit", "no"},
         {"pause", "yes"},
-        // A clip plays what its file holds: no playlist, EDL or HLS text in a file named like
-        // a clip may make libmpv open other files or the network.
-        {"access-references", "no"},
-        {"ordered-chapters", "no"},
-        {"load-unsafe-playlists", "no"},
-        {"demuxer-lavf-o", "protocol_whitelist=[file]"},
     };
     for (const auto& option : kOptions) mpv_set_option_string(ctx_, option[0], option[1]);
+    KeepToClipContent(ctx_);
     int64_t wid = surface_->DrawableId();
     mpv_set_option(ctx_, "wid", MPV_FORMAT_INT64, &wid);
     if (mpv_initialize(ctx_) < 0) {
@@ -328,11 +309,8 @@ int MpvVideoDevice::OpenFile(const QString& fileName) {
     EndPendingNotify(kNotifySuperseded);
     if (open_) Retire();
     if (!EnsureCore()) return kErrorInternal;
-    if (fileName.isEmpty()) return kErrorFilenameRequired;
+    if (const int error = ClipFileError(fileName)) return error;
     const QFileInfo info(fileName);
-    if (!info.exists()) return kErrorFileNotFound;
-    if (!info.isFile()) return kErrorInvalidFile;
-    if (QFile file(fileName); !file.open(QIODevice::ReadOnly)) return kErrorFileRead;
     if (ReopenRetired(info)) return 0;
 
     // The earlier clip's last frame stays on the screen while this one loads and is placed.
@@ -344,24 +322,14 @@ int MpvVideoDevice::OpenFile(const QString& fileName) {
 
     // The path goes to libmpv as one argument, never through a command string; made absolute,
     // it never reads as a protocol ("edl://") or an option ("-x.avi").
-    const QByteArray path = QFile::encodeName(info.absoluteFilePath());
-    const char* args[] = {"loadfile", path.constData(), "replace", nullptr};
     loadState_ = LoadState::Waiting;
     loadError_ = 0;
-    loadEntryId_ = -1;
-    mpv_node result;
-    if (mpv_command_ret(ctx_, args, &result) < 0) {
+    const std::optional<qint64> entry = StartLoad(ctx_, info.absoluteFilePath());
+    if (!entry) {
         loadState_ = LoadState::Idle;
         return kErrorInternal;
     }
-    if (result.format == MPV_FORMAT_NODE_MAP) {
-        for (int i = 0; i < result.u.list->num; ++i) {
-            if (qstrcmp(result.u.list->keys[i], "playlist_entry_id") == 0 &&
-                result.u.list->values[i].format == MPV_FORMAT_INT64)
-                loadEntryId_ = result.u.list->values[i].u.int64;
-        }
-    }
-    mpv_free_node_contents(&result);
+    loadEntryId_ = *entry;
 
     const bool finished = WaitFor(openTimeoutMs_, [this] { return loadState_ != LoadState::Waiting; });
     const LoadState state = loadState_;
@@ -516,29 +484,9 @@ void MpvVideoDevice::ApplyOpenSettings() {
     mpv_set_property(ctx_, "mute", MPV_FORMAT_FLAG, &mute);
 }
 
-bool MpvVideoDevice::CheckVideoTrack() {
-    // A clip has a video track that is neither a still image nor cover art.
-    char* id = mpv_get_property_string(ctx_, "current-tracks/video/id");
-    const bool hasVideo = id != nullptr;
-    mpv_free(id);
-    if (!hasVideo) return false;
-    int image = 0;
-    int albumArt = 0;
-    mpv_get_property(ctx_, "current-tracks/video/image", MPV_FORMAT_FLAG, &image);
-    mpv_get_property(ctx_, "current-tracks/video/albumart", MPV_FORMAT_FLAG, &albumArt);
-    return !image && !albumArt;
-}
+bool MpvVideoDevice::CheckVideoTrack() { return HasMovingVideo(ctx_); }
 
-QSize MpvVideoDevice::ReadFrameSize() const {
-    // The display size: the frame with its pixel aspect applied, as the picture shows.
-    qint64 w = ReadInt("video-params/dw", 0);
-    qint64 h = ReadInt("video-params/dh", 0);
-    if (w <= 0 || h <= 0) {
-        w = ReadInt("video-params/w", 0);
-        h = ReadInt("video-params/h", 0);
-    }
-    return w > 0 && h > 0 ? QSize(static_cast<int>(w), static_cast<int>(h)) : QSize();
-}
+QSize MpvVideoDevice::ReadFrameSize() const { return ReadDisplaySize(ctx_); }
 
 void MpvVideoDevice::UpdatePause() {
     // A play held back by a held picture goes on once it is released: its first frame shows,

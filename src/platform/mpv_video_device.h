@@ -32,6 +32,7 @@
 #include <optional>
 
 #include "platform/display_power.h"
+#include "platform/mpv_clip_rules.h"
 #include "platform/picture_hold.h"
 #include "platform/video_device.h"
 
@@ -48,12 +49,12 @@ class OwnVideoWindow;
 class MpvVideoDevice : public VideoDevice {
     Q_OBJECT
 public:
-    static constexpr int kErrorFileNotFound = 275;      // MCIERR_FILE_NOT_FOUND
-    static constexpr int kErrorNotReady = 276;          // MCIERR_DEVICE_NOT_READY
-    static constexpr int kErrorInternal = 277;          // MCIERR_INTERNAL
-    static constexpr int kErrorInvalidFile = 296;       // MCIERR_INVALID_FILE
-    static constexpr int kErrorFilenameRequired = 304;  // MCIERR_FILENAME_REQUIRED
-    static constexpr int kErrorFileRead = 348;          // MCIERR_FILE_READ
+    static constexpr int kErrorFileNotFound = MciError::kFileNotFound;
+    static constexpr int kErrorNotReady = MciError::kNotReady;
+    static constexpr int kErrorInternal = MciError::kInternal;
+    static constexpr int kErrorInvalidFile = MciError::kInvalidFile;
+    static constexpr int kErrorFilenameRequired = MciError::kFilenameRequired;
+    static constexpr int kErrorFileRead = MciError::kFileRead;
 
     static constexpr int kHoldTimeoutMs = 1000;  // the longest a picture is held between clips
     static constexpr int kStartAfterReleaseMs = 15;  // a released picture shows before it plays

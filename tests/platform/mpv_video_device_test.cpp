@@ -1,6 +1,7 @@
-// The libmpv video device on real clips under Xvfb: opening and its errors, the end of a clip,
-// early stops, rewinding, the frame size, the picture in a window and in the 240-line
-// full-screen mode, and the input that stops a full-screen clip.
+// The libmpv video devices (drawing into an X window, and through the render API) on real clips
+// under Xvfb: opening and its errors, the end of a clip, early stops, rewinding, the frame
+// size, the picture in a window and in the 240-line full-screen mode, and the input that stops
+// a full-screen clip. Each test runs against both devices.
 
 #include <QDir>
 #include <QGuiApplication>
@@ -23,8 +24,11 @@
 #include <vector>
 
 #include "platform/display_power.h"
+#include "platform/mpv_render_video_device.h"
 #include "platform/mpv_video_device.h"
 #include "platform/qt_window_handle.h"
+#include "platform/video_device_factory.h"
+#include "platform/window_look.h"
 #include "support/test_clips.h"
 #include "support/wait.h"
 
@@ -84,10 +88,29 @@ bool RunXdotool(const QStringList& args) {
     return xdotool.waitForFinished(10000) && xdotool.exitCode() == 0;
 }
 
-class MpvVideoDeviceTest : public ::testing::Test {
+std::unique_ptr<VideoDevice> MakeDevice(VideoOutput output, int openTimeoutMs = 5000) {
+    if (output == VideoOutput::Render)
+        return std::make_unique<MpvRenderVideoDevice>(MpvRenderVideoDevice::Options{.openTimeoutMs = openTimeoutMs});
+    return std::make_unique<MpvVideoDevice>(MpvVideoDevice::Options{.openTimeoutMs = openTimeoutMs});
+}
+
+// What both devices tell beyond the interface, asked of either.
+template <typename Ask>
+decltype(auto) AskDevice(VideoDevice& device, Ask ask) {
+    if (auto* render = dynamic_cast<MpvRenderVideoDevice*>(&device)) return ask(*render);
+    return ask(static_cast<MpvVideoDevice&>(device));
+}
+
+std::string OutputName(const ::testing::TestParamInfo<VideoOutput>& info) {
+    return info.param == VideoOutput::Render ? "Render" : "X11";
+}
+
+const auto kBothDevices = ::testing::Values(VideoOutput::X11, VideoOutput::Render);
+
+class MpvVideoDeviceTest : public ::testing::TestWithParam<VideoOutput> {
 protected:
     void SetUp() override {
-        device = std::make_unique<MpvVideoDevice>();
+        device = MakeDevice(GetParam());
         QObject::connect(device.get(), &VideoDevice::Done, [this](int code) { done.push_back(code); });
     }
     void TearDown() override {
@@ -119,13 +142,19 @@ protected:
         return WaitUntil([&] { return device->Mode() == VideoDevice::kModeStopped; }, timeoutMs);
     }
 
-    std::unique_ptr<MpvVideoDevice> device;
+    bool FullscreenShown() { return AskDevice(*device, [](auto& d) { return d.FullscreenShown(); }); }
+    bool AudioOutputMissing() { return AskDevice(*device, [](auto& d) { return d.AudioOutputMissing(); }); }
+    DisplayPowerWatcher& DisplayPower() {
+        return AskDevice(*device, [](auto& d) -> DisplayPowerWatcher& { return d.DisplayPower(); });
+    }
+
+    std::unique_ptr<VideoDevice> device;
     std::unique_ptr<QWidget> host;
     std::vector<int> done;
     int openError = 0;
 };
 
-TEST_F(MpvVideoDeviceTest, OpenFailsForFilesThatAreNoClip) {
+TEST_P(MpvVideoDeviceTest, OpenFailsForFilesThatAreNoClip) {
     QTemporaryDir dir;
     const QString audioOnly = MakeWithFfmpeg("tone_only.avi", {"-f", "lavfi", "-i", "sine=frequency=440:duration=1",
                                                                "-c:a", "pcm_s16le", "-f", "avi"});
@@ -159,7 +188,7 @@ TEST_F(MpvVideoDeviceTest, OpenFailsForFilesThatAreNoClip) {
     EXPECT_EQ(device->Mode(), VideoDevice::kModeStopped);
 }
 
-TEST_F(MpvVideoDeviceTest, OpenFailsForUnreadableFile) {
+TEST_P(MpvVideoDeviceTest, OpenFailsForUnreadableFile) {
     if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
     QTemporaryDir dir;
     const QString path = dir.filePath("locked.avi");
@@ -170,7 +199,7 @@ TEST_F(MpvVideoDeviceTest, OpenFailsForUnreadableFile) {
     EXPECT_EQ(device->Mode(), VideoDevice::kModeNotOpen);
 }
 
-TEST_F(MpvVideoDeviceTest, OpensClipsOfEachKindWithTheirSizeAndLength) {
+TEST_P(MpvVideoDeviceTest, OpensClipsOfEachKindWithTheirSizeAndLength) {
     const ClipSpec cases[] = {
         {.name = "red_320x240.avi", .width = 320, .height = 240, .color = "red"},
         {.name = "blue_160x120.avi", .width = 160, .height = 120, .color = "blue"},
@@ -192,7 +221,7 @@ TEST_F(MpvVideoDeviceTest, OpensClipsOfEachKindWithTheirSizeAndLength) {
     }
 }
 
-TEST_F(MpvVideoDeviceTest, NaturalEndReportsPositionAtLengthAndOneDoneNotice) {
+TEST_P(MpvVideoDeviceTest, NaturalEndReportsPositionAtLengthAndOneDoneNotice) {
     MakeHost({100, 100, 320, 240});
     SetDisplayWindow(host.get());
     OpenClip(RedClip());
@@ -220,7 +249,7 @@ TEST_F(MpvVideoDeviceTest, NaturalEndReportsPositionAtLengthAndOneDoneNotice) {
     EXPECT_EQ(device->Position(), device->Length());
 }
 
-TEST_F(MpvVideoDeviceTest, PlayWithoutNotifyEndsWithoutDone) {
+TEST_P(MpvVideoDeviceTest, PlayWithoutNotifyEndsWithoutDone) {
     OpenClip(BlueClip());
     device->Play(PlayMode::Window, false);  // into the device's own window
     ASSERT_TRUE(WaitForEnd());
@@ -229,7 +258,7 @@ TEST_F(MpvVideoDeviceTest, PlayWithoutNotifyEndsWithoutDone) {
     EXPECT_TRUE(done.empty());
 }
 
-TEST_F(MpvVideoDeviceTest, CommandThatEndsANotifyingPlayReportsIt) {
+TEST_P(MpvVideoDeviceTest, CommandThatEndsANotifyingPlayReportsIt) {
     MakeHost({0, 0, 320, 240});
     SetDisplayWindow(host.get());
     struct Case {
@@ -262,7 +291,7 @@ TEST_F(MpvVideoDeviceTest, CommandThatEndsANotifyingPlayReportsIt) {
     }
 }
 
-TEST_F(MpvVideoDeviceTest, StopBeforeTheEndLeavesPositionBelowLength) {
+TEST_P(MpvVideoDeviceTest, StopBeforeTheEndLeavesPositionBelowLength) {
     MakeHost({0, 0, 320, 240});
     SetDisplayWindow(host.get());
     OpenClip(LongGreenClip());
@@ -277,7 +306,7 @@ TEST_F(MpvVideoDeviceTest, StopBeforeTheEndLeavesPositionBelowLength) {
     EXPECT_EQ(device->Mode(), VideoDevice::kModeStopped);
 }
 
-TEST_F(MpvVideoDeviceTest, WindowModeDrawsTheClipIntoTheDisplayWindow) {
+TEST_P(MpvVideoDeviceTest, WindowModeDrawsTheClipIntoTheDisplayWindow) {
     MakeHost({200, 150, 320, 240});
     SetDisplayWindow(host.get());
     OpenClip(RedClip());
@@ -294,7 +323,7 @@ TEST_F(MpvVideoDeviceTest, WindowModeDrawsTheClipIntoTheDisplayWindow) {
     ASSERT_EQ(device->FrameSize(), QSize(160, 120));
     device->Play(PlayMode::Window, false);
     EXPECT_TRUE(ScreenShows({{580, 460}, {505, 405}, {655, 515}}, Qt::blue));
-    EXPECT_FALSE(device->FullscreenShown());
+    EXPECT_FALSE(FullscreenShown());
 }
 
 // A display window that counts the clicks it gets, as the player's picVideo does.
@@ -309,7 +338,7 @@ protected:
     }
 };
 
-TEST_F(MpvVideoDeviceTest, ClicksOnThePictureReachTheDisplayWindow) {
+TEST_P(MpvVideoDeviceTest, ClicksOnThePictureReachTheDisplayWindow) {
     ClickCountingWindow window;
     window.setGeometry(300, 200, 320, 240);
     window.show();
@@ -323,7 +352,7 @@ TEST_F(MpvVideoDeviceTest, ClicksOnThePictureReachTheDisplayWindow) {
     device->Close();
 }
 
-TEST_F(MpvVideoDeviceTest, AnyByteAFileNameHoldsPlays) {
+TEST_P(MpvVideoDeviceTest, AnyByteAFileNameHoldsPlays) {
     // The path reaches libmpv as one argument: quotes, blanks, a leading dash, non-ASCII and
     // what reads like a protocol or an option are all just a name.
     QTemporaryDir dir;
@@ -343,21 +372,24 @@ TEST_F(MpvVideoDeviceTest, AnyByteAFileNameHoldsPlays) {
     }
 }
 
-TEST(MpvVideoDeviceFailures, AnOpenThatDoesNotFinishInTimeFailsAndTheDeviceGoesOn) {
+class MpvVideoDeviceFailures : public ::testing::TestWithParam<VideoOutput> {};
+
+TEST_P(MpvVideoDeviceFailures, AnOpenThatDoesNotFinishInTimeFailsAndTheDeviceGoesOn) {
     // libmpv's answer never comes in time: the open fails as "not ready" and leaves nothing
     // open, and the next open with time to spare plays.
-    MpvVideoDevice hasty(MpvVideoDevice::Options{.openTimeoutMs = 0});
-    EXPECT_EQ(hasty.Open(LongGreenClip()), MpvVideoDevice::kErrorNotReady);
-    EXPECT_EQ(hasty.Mode(), VideoDevice::kModeNotOpen);
-    MpvVideoDevice patient;
-    EXPECT_EQ(patient.Open(RedClip()), 0);
+    const std::unique_ptr<VideoDevice> hasty = MakeDevice(GetParam(), 0);
+    EXPECT_EQ(hasty->Open(LongGreenClip()), MpvVideoDevice::kErrorNotReady);
+    EXPECT_EQ(hasty->Mode(), VideoDevice::kModeNotOpen);
+    const std::unique_ptr<VideoDevice> patient = MakeDevice(GetParam());
+    EXPECT_EQ(patient->Open(RedClip()), 0);
 }
 
-TEST(MpvVideoDeviceFailures, ALibmpvThatCannotStartFailsEveryOpenUntilItCan) {
+TEST_P(MpvVideoDeviceFailures, ALibmpvThatCannotStartFailsEveryOpenUntilItCan) {
     // libmpv refuses to start under a numeric locale other than "C": each open then fails as
     // an internal error, nothing crashes, and the core is made at the next open that can.
     ASSERT_NE(std::setlocale(LC_NUMERIC, "C.utf8"), nullptr);
-    MpvVideoDevice device;
+    const std::unique_ptr<VideoDevice> made = MakeDevice(GetParam());
+    VideoDevice& device = *made;
     EXPECT_EQ(device.Open(RedClip()), MpvVideoDevice::kErrorInternal);
     EXPECT_EQ(device.Open(RedClip()), MpvVideoDevice::kErrorInternal);
     EXPECT_EQ(device.Mode(), VideoDevice::kModeNotOpen);
@@ -402,7 +434,7 @@ private:
     int connections_ = 0;
 };
 
-TEST_F(MpvVideoDeviceTest, AFileThatOnlyRefersToOtherMediaFailsItsOpen) {
+TEST_P(MpvVideoDeviceTest, AFileThatOnlyRefersToOtherMediaFailsItsOpen) {
     // Playlist, EDL, HLS and concat texts under a clip's name: libmpv would fetch the URL or
     // play the other file. A clip plays what its own file holds, or fails like any bad clip.
     CountingPort port;
@@ -461,7 +493,7 @@ protected:
     }
 };
 
-TEST_F(FullscreenTest, PictureFillsTheScreenKeepingItsAspect) {
+TEST_P(FullscreenTest, PictureFillsTheScreenKeepingItsAspect) {
     MakeHost({0, 0, 320, 240});
     SetDisplayWindow(host.get());
     StartFullscreen(LongGreenClip());
@@ -475,11 +507,11 @@ TEST_F(FullscreenTest, PictureFillsTheScreenKeepingItsAspect) {
     if (left > 8) {
         EXPECT_TRUE(Near(PixelOnScreen({left / 2, s.height() / 2}), Qt::black));
     }
-    EXPECT_TRUE(device->FullscreenShown());
+    EXPECT_TRUE(FullscreenShown());
 
     // Back to a window: the picture returns into the display window.
     device->Stop();
-    EXPECT_FALSE(device->FullscreenShown());
+    EXPECT_FALSE(FullscreenShown());
     device->Close();
     OpenClip(RedClip());
     device->Play(PlayMode::Window, false);
@@ -487,7 +519,33 @@ TEST_F(FullscreenTest, PictureFillsTheScreenKeepingItsAspect) {
     EXPECT_TRUE(Near(PixelOnScreen({s.center().x() + 200, s.center().y()}), Qt::black));
 }
 
-TEST_F(FullscreenTest, ClickEscapeOrSpaceStopsTheClipEarly) {
+TEST_P(FullscreenTest, TheLookHasAtMost240LinesEnlargedWithoutSmoothing) {
+    // A clip of 480 lines, its brightness climbing 4 steps a line: on the screen's 800 rows
+    // smoothed it would change at every row; from 240 lines enlarged pixel by pixel, every row
+    // repeats the one above it two or three times out of three or four.
+    const QString clip = MakeWithFfmpeg("ramps_640x480.avi",
+                                        {"-f", "lavfi", "-i", "color=c=black:s=640x480:r=25:d=2", "-vf",
+                                         "geq=lum='16+mod(4*Y\\,200)':cb=128:cr=128", "-c:v", "mpeg4", "-q:v",
+                                         "2", "-f", "avi"});
+    ASSERT_FALSE(clip.isEmpty());
+    StartFullscreen(clip);
+    const QRect s = Screen();
+    const auto repeatedRows = [&] {
+        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        int repeated = 0;
+        for (int y = 1; y < s.height(); ++y)
+            repeated += shot.pixel(s.center().x(), y) == shot.pixel(s.center().x(), y - 1) ? 1 : 0;
+        return repeated;
+    };
+    // Repeated, yet not one colour all the way down.
+    EXPECT_TRUE(WaitUntil([&] {
+        const int repeated = repeatedRows();
+        return repeated > s.height() / 2 && repeated < s.height() * 9 / 10;
+    })) << repeatedRows();
+    device->Stop();
+}
+
+TEST_P(FullscreenTest, ClickEscapeOrSpaceStopsTheClipEarly) {
     const QStringList inputs[] = {
         {"key", "Escape"},
         {"key", "space"},
@@ -506,12 +564,12 @@ TEST_F(FullscreenTest, ClickEscapeOrSpaceStopsTheClipEarly) {
         }
         ASSERT_TRUE(stopped);
         EXPECT_LT(device->Position(), device->Length());
-        EXPECT_FALSE(device->FullscreenShown());
+        EXPECT_FALSE(FullscreenShown());
         device->Close();
     }
 }
 
-TEST_F(FullscreenTest, OtherInputDoesNotStopTheClip) {
+TEST_P(FullscreenTest, OtherInputDoesNotStopTheClip) {
     StartFullscreen(LongGreenClip());
     ASSERT_TRUE(ScreenShows({Screen().center()}, Qt::green));
     ASSERT_TRUE(RunXdotool({"key", "a"}));
@@ -523,31 +581,31 @@ TEST_F(FullscreenTest, OtherInputDoesNotStopTheClip) {
     EXPECT_EQ(device->Position(), device->Length());
 }
 
-TEST_F(FullscreenTest, TheFullScreenStaysUpBetweenClipsUntilAPlayInAWindowOrAFailedOpen) {
+TEST_P(FullscreenTest, TheFullScreenStaysUpBetweenClipsUntilAPlayInAWindowOrAFailedOpen) {
     // No black flash and no new mapping between two full-screen clips; but a message that
     // follows a failed open must not be hidden under the full-screen window.
     StartFullscreen(RedClip());
     ASSERT_TRUE(WaitForEnd());
-    EXPECT_TRUE(device->FullscreenShown()) << "the last frame stays on the screen";
+    EXPECT_TRUE(FullscreenShown()) << "the last frame stays on the screen";
     device->Stop();
     device->Close();
-    EXPECT_TRUE(device->FullscreenShown());
+    EXPECT_TRUE(FullscreenShown());
     EXPECT_NE(OpenClip(QStringLiteral("/nonexistent/clip.avi")), 0);
-    EXPECT_FALSE(device->FullscreenShown());
+    EXPECT_FALSE(FullscreenShown());
 }
 
-TEST_F(FullscreenTest, AKeyBetweenClipsIsInputForTheScreenUnderTheFullScreen) {
+TEST_P(FullscreenTest, AKeyBetweenClipsIsInputForTheScreenUnderTheFullScreen) {
     int inputs = 0;
     QObject::connect(device.get(), &VideoDevice::InputBetweenClips, device.get(), [&] { ++inputs; });
     StartFullscreen(RedClip());
     ASSERT_TRUE(WaitForEnd());
-    ASSERT_TRUE(device->FullscreenShown());
+    ASSERT_TRUE(FullscreenShown());
     ASSERT_TRUE(RunXdotool({"key", "a"}));
     ASSERT_TRUE(WaitUntil([&] { return inputs == 1; }));
-    EXPECT_FALSE(device->FullscreenShown());
+    EXPECT_FALSE(FullscreenShown());
 }
 
-TEST_F(MpvVideoDeviceTest, SoundOnOrSilentBothPlayTheClip) {
+TEST_P(MpvVideoDeviceTest, SoundOnOrSilentBothPlayTheClip) {
     const QString clip =
         MakeClip({.name = "tone_176x144.avi", .width = 176, .height = 144, .color = "yellow", .audio = true});
     for (bool silent : {false, true}) {
@@ -561,12 +619,12 @@ TEST_F(MpvVideoDeviceTest, SoundOnOrSilentBothPlayTheClip) {
         device->Close();
         // Without a sound device the first clip with sound finds that out once, for all.
         if (!silent && !QFileInfo::exists(QStringLiteral("/dev/snd"))) {
-            EXPECT_TRUE(device->AudioOutputMissing());
+            EXPECT_TRUE(AudioOutputMissing());
         }
     }
 }
 
-TEST_F(MpvVideoDeviceTest, ManyOpensAndClosesInARow) {
+TEST_P(MpvVideoDeviceTest, ManyOpensAndClosesInARow) {
     MakeHost({0, 0, 320, 240});
     SetDisplayWindow(host.get());
     const QString clips[] = {RedClip(), BlueClip(), LongGreenClip(),
@@ -590,7 +648,7 @@ TEST_F(MpvVideoDeviceTest, ManyOpensAndClosesInARow) {
     EXPECT_EQ(device->Position(), device->Length());
 }
 
-TEST_F(MpvVideoDeviceTest, APictureLargerThanItsWindowShowsItsOwnPartsAtItsOwnSize) {
+TEST_P(MpvVideoDeviceTest, APictureLargerThanItsWindowShowsItsOwnPartsAtItsOwnSize) {
     // 1600x1200, blue with a red middle of 1280x800; its display window sits in a window of the
     // screen's size (as picVideo in frmVideo), centred or at the top left: only the part inside
     // shows, at its own size, where it belongs.
@@ -631,11 +689,11 @@ TEST_F(MpvVideoDeviceTest, APictureLargerThanItsWindowShowsItsOwnPartsAtItsOwnSi
     SetDisplayWindow(nullptr);
 }
 
-TEST_F(MpvVideoDeviceTest, ASleepingDisplayHoldsThePlayWhichGoesOnWhenItWakes) {
+TEST_P(MpvVideoDeviceTest, ASleepingDisplayHoldsThePlayWhichGoesOnWhenItWakes) {
     // Xvfb has no DPMS: the display counts as on. The display's state is then given by hand.
     EXPECT_EQ(QueryDisplayAsleep(), std::nullopt);
     bool asleep = false;
-    device->DisplayPower().SetSource([&] { return std::optional<bool>(asleep); });
+    DisplayPower().SetSource([&] { return std::optional<bool>(asleep); });
     MakeHost({0, 0, 320, 240});
     SetDisplayWindow(host.get());
     struct Case {
@@ -676,7 +734,7 @@ TEST_F(MpvVideoDeviceTest, ASleepingDisplayHoldsThePlayWhichGoesOnWhenItWakes) {
     }
 }
 
-TEST_F(MpvVideoDeviceTest, DisplayWindowDestroyedWhilePlayingLeavesTheDeviceUsable) {
+TEST_P(MpvVideoDeviceTest, DisplayWindowDestroyedWhilePlayingLeavesTheDeviceUsable) {
     MakeHost({0, 0, 320, 240});
     SetDisplayWindow(host.get());
     OpenClip(LongGreenClip());
@@ -693,6 +751,120 @@ TEST_F(MpvVideoDeviceTest, DisplayWindowDestroyedWhilePlayingLeavesTheDeviceUsab
     EXPECT_TRUE(ScreenShows({{210, 170}}, Qt::red));
     ASSERT_TRUE(WaitForEnd());
 }
+
+TEST_P(MpvVideoDeviceTest, NoBlackBetweenTwoClipsInAWindow) {
+    // The display window's centre, sampled from the end of one clip until the next shows: the
+    // last frame stays until the next clip's first, also when the window shrinks to its size.
+    const QString blue320 = MakeClip({.name = "blue_320x240.avi", .width = 320, .height = 240, .color = "blue"});
+    struct Case {
+        const char* what;
+        QString next;
+        QSize nextSize;
+    };
+    const Case cases[] = {{"same size", blue320, {320, 240}}, {"smaller", BlueClip(), {160, 120}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeHost({100, 100, 320, 240});
+        SetDisplayWindow(host.get());
+        OpenClip(RedClip());
+        device->Play(PlayMode::Window, false);
+        ASSERT_TRUE(WaitForEnd());
+        ASSERT_TRUE(ScreenShows({{260, 220}}, Qt::red));
+
+        std::vector<QColor> samples;
+        const auto sample = [&] { samples.push_back(PixelOnScreen(host->geometry().center())); };
+        device->Close();
+        sample();
+        OpenClip(c.next);
+        ASSERT_EQ(openError, 0);
+        sample();
+        host->resize(c.nextSize);  // as the player places its display window
+        sample();
+        device->Play(PlayMode::Window, false);
+        ASSERT_TRUE(WaitUntil([&] {
+            sample();
+            return Near(samples.back(), Qt::blue);
+        }));
+        for (const QColor& colour : samples) {
+            EXPECT_TRUE(Near(colour, Qt::red) || Near(colour, Qt::blue)) << colour.name().toStdString();
+        }
+        ASSERT_TRUE(WaitForEnd());
+        device->Close();
+    }
+}
+
+// The render-API device's own: the frame in the widget tree, libmpv's frames scaled to fit.
+TEST(RenderVideoDevice, TheClipsFrameIsPaintedInTheDisplayWindow) {
+    MpvRenderVideoDevice device;
+    struct Case {
+        const char* what;
+        QSize window;
+        QRect picture;  // where the clip shows in the window
+    };
+    const Case cases[] = {
+        {"at its own size", {320, 240}, {0, 0, 320, 240}},
+        {"in a wider window, scaled to its height", {480, 240}, {80, 0, 320, 240}},
+        {"in a smaller window, scaled down", {160, 160}, {0, 20, 160, 120}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        PaintBlack(&window);
+        window.resize(c.window);
+        window.show();
+        device.SetDisplayWindow(HandleOf(&window));
+        ASSERT_EQ(device.Open(RedClip()), 0);
+        device.Play(PlayMode::Window, false);
+        const auto shows = [&](QPoint at, const QColor& colour) {
+            return WaitUntil([&] { return Near(window.grab().toImage().pixelColor(at), colour); });
+        };
+        EXPECT_TRUE(shows(c.picture.center(), Qt::red));
+        EXPECT_TRUE(shows(c.picture.topLeft() + QPoint(2, 2), Qt::red));
+        EXPECT_TRUE(shows(c.picture.bottomRight() - QPoint(2, 2), Qt::red));
+        if (c.picture.left() > 0) {
+            EXPECT_TRUE(shows({c.picture.left() / 2, c.window.height() / 2}, Qt::black));
+        }
+        if (c.picture.top() > 0) {
+            EXPECT_TRUE(shows({c.window.width() / 2, c.picture.top() / 2}, Qt::black));
+        }
+        ASSERT_TRUE(WaitUntil([&] { return device.Mode() == VideoDevice::kModeStopped; }, 8000));
+        device.Close();
+        device.SetDisplayWindow(nullptr);
+    }
+}
+
+TEST(VideoDeviceChoice, TheRenderDeviceOnWaylandAndWhereverItIsAskedFor) {
+    struct Case {
+        const char* platform;
+        const char* setting;
+        VideoOutput expected;
+    };
+    const Case cases[] = {
+        {"xcb", "", VideoOutput::X11},
+        {"wayland", "", VideoOutput::Render},
+        {"wayland-egl", "", VideoOutput::Render},
+        {"xcb", "render", VideoOutput::Render},
+        {"xcb", " Render ", VideoOutput::Render},
+        {"wayland", "x11", VideoOutput::X11},
+        {"wayland", "gpu", VideoOutput::Render},  // unknown: the platform's own
+        {"offscreen", "nonsense", VideoOutput::X11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.platform) + " / " + c.setting);
+        EXPECT_EQ(ChooseVideoOutput(QString::fromLatin1(c.platform), QString::fromLatin1(c.setting)), c.expected);
+    }
+    // The factory follows the environment under this test's X server.
+    for (const auto& [setting, render] : {std::pair{"render", true}, std::pair{"x11", false}}) {
+        qputenv(kVideoOutputVariable, setting);
+        const std::unique_ptr<VideoDevice> made = MakeVideoDevice();
+        EXPECT_EQ(dynamic_cast<MpvRenderVideoDevice*>(made.get()) != nullptr, render) << setting;
+    }
+    qunsetenv(kVideoOutputVariable);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, MpvVideoDeviceTest, kBothDevices, OutputName);
+INSTANTIATE_TEST_SUITE_P(Devices, MpvVideoDeviceFailures, kBothDevices, OutputName);
+INSTANTIATE_TEST_SUITE_P(Devices, FullscreenTest, kBothDevices, OutputName);
 
 }  // namespace
 }  // namespace cl

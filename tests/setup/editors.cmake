@@ -9,3 +9,8 @@ cl_add_test(editor_window_test DISPLAY
   SOURCES ${CL_EDITOR_TEST_DIR}/editor_window_test.cpp
   LIBS cl_setup cl_media
   TIMEOUT 120)
+# The preview through the render-API device, as on Wayland.
+add_test(NAME editor_render_preview_test
+  COMMAND ${CL_WITH_XVFB} $<TARGET_FILE:editor_window_test> --gtest_filter=*RealDevice*)
+set_tests_properties(editor_render_preview_test PROPERTIES
+  TIMEOUT 120 LABELS display ENVIRONMENT CINELUME_VIDEO_OUTPUT=render)

@@ -22,7 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/free_space.h"
-#include "platform/mpv_video_device.h"
+#include "platform/video_device_factory.h"
 #include "platform/qt_message_boxes.h"
 #include "platform/qt_window_handle.h"
 #include "platform/save_file_dialog.h"
@@ -95,7 +95,7 @@ protected:
     std::unique_ptr<FrmPlaylistEditor> MakeEditor(EditorKind kind, MessageBoxes* boxes = nullptr) {
         SetupServices services{settings, files, boxes != nullptr ? *boxes : this->boxes, shared, [] {},
                                [this]() -> std::unique_ptr<VideoDevice> {
-                                   if (useRealDevice) return std::make_unique<MpvVideoDevice>();
+                                   if (useRealDevice) return MakeVideoDevice();
                                    auto device = std::make_unique<LoggedDevice>(&destroyedDeviceCommands);
                                    lastDevice = device.get();
                                    return device;
@@ -649,10 +649,12 @@ TEST_F(EditorWindow, RealDevicePlaysThePreviewInsidePicture1) {
     auto editor = MakeEditor(EditorKind::Main);
     Show(editor.get());
     // The video's own X window must stay inside the preview area: below it lie the Preview
-    // button and the media bar.
-    auto* surface = editor->findChild<QWidget*>(QStringLiteral("videoSurface"));
-    ASSERT_NE(surface, nullptr);
-    EXPECT_EQ(surface->size(), Child(editor.get(), "Picture1")->size());
+    // button and the media bar. (Frames painted through the render API have no window.)
+    if (RunVideoOutput() == VideoOutput::X11) {
+        auto* surface = editor->findChild<QWidget*>(QStringLiteral("videoSurface"));
+        ASSERT_NE(surface, nullptr);
+        EXPECT_EQ(surface->size(), Child(editor.get(), "Picture1")->size());
+    }
     ClickItem(Child<QListWidget>(editor.get(), "File1"), 0);
     auto* cmdCopy = Child<QPushButton>(editor.get(), "cmdCopy");
     QTest::mouseClick(Child<QPushButton>(editor.get(), "cmdPreview"), Qt::LeftButton);
