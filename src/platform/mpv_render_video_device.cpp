@@ -369,6 +369,7 @@ void MpvRenderVideoDevice::Play(PlayMode mode, bool notify) {
         }
         Target(display_ ? display_.data() : screen_ ? screen_.data() : ownWindow_.get());
     }
+    if (!restarted_) firstFrameWait_.start();
     StartPlayback(notify);
 }
 
@@ -552,7 +553,8 @@ void MpvRenderVideoDevice::ClearTarget() {
 void MpvRenderVideoDevice::AwaitFreshFrame() {
     restarted_ = false;
     ++generation_;
-    firstFrameWait_.start();
+    // Counted from the play (or seek) on: an open may take longer than the wait.
+    if (playing_ || targetHost_) firstFrameWait_.start();
 }
 
 bool MpvRenderVideoDevice::eventFilter(QObject* watched, QEvent* event) {
