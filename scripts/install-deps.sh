@@ -8,7 +8,7 @@ set -euo pipefail
 
 build_packages=(cmake g++ make pkg-config qt6-base-dev libmpv-dev libssl-dev libxcb1-dev libx11-dev libxrandr-dev libxext-dev
                 libgl1-mesa-dri libglx-mesa0 fonts-liberation)
-run_packages=(ffmpeg)
+run_packages=(ffmpeg qt6-wayland)
 test_packages=(libgtest-dev xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick
                openbox xss-lock dbus-daemon desktop-file-utils groff-base
                xserver-xorg-core xserver-xorg-video-dummy clang libclang-rt-14-dev mpv libxext-dev
