@@ -37,6 +37,17 @@ QSize LowResolutionSize(QSize frame, QSize picture) {
     return QSize(std::max(1, (picture.width() * lines + picture.height() / 2) / picture.height()), lines);
 }
 
+// The part of rect (in host's coordinates) inside the windows around host, up to its top level.
+QRect PartInsideWindow(const QWidget* host, const QRect& rect) {
+    QRect part = rect;
+    QPoint offset;  // host's position in the widget reached
+    for (const QWidget* w = host; !w->isWindow() && w->parentWidget() != nullptr; w = w->parentWidget()) {
+        offset += w->pos();
+        part &= w->parentWidget()->rect().translated(-offset);
+    }
+    return part;
+}
+
 }  // namespace
 
 MpvRenderVideoDevice::MpvRenderVideoDevice(Options options, QObject* parent)
@@ -140,7 +151,8 @@ void MpvRenderVideoDevice::ShutdownCore() {
     mpv_terminate_destroy(ctx_);
     ctx_ = nullptr;
     open_ = playing_ = pendingNotify_ = false;
-    lowResolutionLook_ = false;  // a new core starts with libmpv's defaults
+    lowResolutionLook_ = unscaled_ = false;  // a new core starts with libmpv's defaults
+    pan_ = QPointF();
     retired_.reset();
     loadState_ = LoadState::Idle;
     firstFrameWait_.stop();
@@ -357,6 +369,7 @@ void MpvRenderVideoDevice::Play(PlayMode mode, bool notify) {
         }
         Target(display_ ? display_.data() : screen_ ? screen_.data() : ownWindow_.get());
     }
+    if (!restarted_) firstFrameWait_.start();
     StartPlayback(notify);
 }
 
@@ -496,7 +509,7 @@ void MpvRenderVideoDevice::Target(QWidget* host) {
     if (targetHost_ != host) {
         if (targetHost_) targetHost_->removeEventFilter(this);
         targetHost_ = host;
-        host->installEventFilter(this);  // a new size of the window moves the picture
+        host->installEventFilter(this);  // a new size or place of the window moves the picture
     }
     Retarget();
 }
@@ -504,9 +517,31 @@ void MpvRenderVideoDevice::Target(QWidget* host) {
 void MpvRenderVideoDevice::Retarget() {
     // A new place or size: frames rendered for the old one are not shown.
     ++generation_;
-    targetRect_ = targetHost_ ? FitInto(frameSize_, targetHost_->rect()) : QRect();
+    const QRect picture = targetHost_ ? FitInto(frameSize_, targetHost_->rect()) : QRect();
+    // A picture at its own size that is larger than the window around its display window is
+    // rendered only where it shows: libmpv draws it unscaled into that part, its centre moved
+    // to where the picture's centre lies.
+    const QRect shown = targetHost_ && !lowResolutionLook_ && picture.size() == frameSize_
+                            ? PartInsideWindow(targetHost_, picture)
+                            : picture;
+    QPointF pan;
+    if (shown != picture && !shown.isEmpty()) {
+        const QPointF offset = QRectF(picture).center() - QRectF(shown).center();
+        pan = QPointF(offset.x() / picture.width(), offset.y() / picture.height());
+    }
+    ShowUnscaled(shown != picture && !shown.isEmpty(), pan);  // before frames of the new size
+    targetRect_ = shown;
     renderSize_ = lowResolutionLook_ ? LowResolutionSize(frameSize_, targetRect_.size()) : targetRect_.size();
     if (ctx_) renderer_.SetTarget(renderSize_, generation_);
+}
+
+void MpvRenderVideoDevice::ShowUnscaled(bool unscaled, QPointF pan) {
+    if (unscaled == unscaled_ && pan == pan_) return;
+    unscaled_ = unscaled;
+    pan_ = pan;
+    SetOption("video-unscaled", unscaled ? "yes" : "no");
+    SetOption("video-pan-x", QByteArray::number(pan.x()).constData());
+    SetOption("video-pan-y", QByteArray::number(pan.y()).constData());
 }
 
 void MpvRenderVideoDevice::ClearTarget() {
@@ -518,11 +553,12 @@ void MpvRenderVideoDevice::ClearTarget() {
 void MpvRenderVideoDevice::AwaitFreshFrame() {
     restarted_ = false;
     ++generation_;
-    firstFrameWait_.start();
+    // Counted from the play (or seek) on: an open may take longer than the wait.
+    if (playing_ || targetHost_) firstFrameWait_.start();
 }
 
 bool MpvRenderVideoDevice::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == targetHost_ && event->type() == QEvent::Resize) Retarget();
+    if (watched == targetHost_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) Retarget();
     return false;
 }
 

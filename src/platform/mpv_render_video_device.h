@@ -126,6 +126,7 @@ private:
     void Target(QWidget* host);
     void Retarget();
     void ClearTarget();
+    void ShowUnscaled(bool unscaled, QPointF pan);
     void AwaitFreshFrame();  // frames rendered before now are not shown
     void OnFrame(const QImage& frame, quint64 generation);
     void HideDeviceWindows();
@@ -165,6 +166,8 @@ private:
     QPointer<QWidget> targetHost_;
     QRect targetRect_;
     QSize renderSize_;  // of the frames for it (fewer lines in the 240-line look)
+    bool unscaled_ = false;  // libmpv shows a part of the picture at its own size
+    QPointF pan_;
     quint64 generation_ = 0;
     bool restarted_ = false;  // the loaded clip's frame is decoded since its load or seek
     QTimer firstFrameWait_;

@@ -12,6 +12,7 @@
 #include "platform/mpv_video_device.h"
 #include "platform/qt_window_handle.h"
 #include "platform/twips.h"
+#include "platform/video_output.h"
 #include "player/player_fixture.h"
 #include "support/test_clips.h"
 #include "support/wait.h"
@@ -81,7 +82,8 @@ TEST_F(FrmVideoTest, ElementsAsCreated) {
 
     EXPECT_EQ(w.picVideo->objectName(), QStringLiteral("picVideo"));
     EXPECT_EQ(w.picVideo->focusPolicy(), Qt::StrongFocus);
-    EXPECT_TRUE(w.picVideo->testAttribute(Qt::WA_NativeWindow));
+    // A native window for libmpv to draw into; frames painted through the render API need none.
+    EXPECT_EQ(w.picVideo->testAttribute(Qt::WA_NativeWindow), RunVideoOutput() == VideoOutput::X11);
     EXPECT_EQ(w.picVideo->palette().color(QPalette::Window), QColor(Qt::black));
     EXPECT_EQ(w.focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(w.LblSwitchToBackup->focusPolicy(), Qt::NoFocus);

@@ -683,6 +683,10 @@ TEST_P(MpvVideoDeviceTest, APictureLargerThanItsWindowShowsItsOwnPartsAtItsOwnSi
         for (const auto& [point, colour] : c.expected) {
             EXPECT_TRUE(ScreenShows({point}, colour)) << point.x() << "," << point.y();
         }
+        // Frames painted by the program are painted only where they show.
+        if (const auto* canvas = area.findChild<QWidget*>(QStringLiteral("videoCanvas"))) {
+            EXPECT_EQ(canvas->geometry(), QRect(-c.at, host->size()) & area.rect());
+        }
         ASSERT_TRUE(WaitForEnd());
         device->Close();
     }
