@@ -27,6 +27,7 @@ constexpr qint64 kCurrentAoReply = 4;
 
 // The 240-line look: at most 240 lines, enlarged again without smoothing.
 constexpr const char* kLowResolutionFilter = "lavfi=[scale=w=-2:h='min(ih\\,240)':flags=area]";
+constexpr qint64 kLowResolutionLines = 240;
 
 int ErrorForLoadFailure(int mpvError) {
     switch (mpvError) {
@@ -170,7 +171,7 @@ void MpvVideoDevice::ShutdownCore() {
     mpv_terminate_destroy(ctx_);
     ctx_ = nullptr;
     open_ = playing_ = pendingNotify_ = false;
-    lowResolutionLook_ = cropped_ = false;  // a new core starts with libmpv's defaults
+    lowResolutionLook_ = lowResolutionFilter_ = cropped_ = false;  // a new core starts with libmpv's defaults
     cropPan_ = QPointF();
     retired_.reset();
     loadState_ = LoadState::Idle;
@@ -287,6 +288,7 @@ void MpvVideoDevice::OnEndReached() {
 
 void MpvVideoDevice::OnVideoReconfig() {
     if (!open_) return;
+    frameLines_ = ReadFrameLines();
     const QSize size = ReadFrameSize();
     if (size.isEmpty() || size == frameSize_) return;
     frameSize_ = size;
@@ -336,7 +338,7 @@ int MpvVideoDevice::OpenFile(const QString& fileName) {
     if (ReopenRetired(info)) return 0;
 
     // The earlier clip's last frame stays on the screen while this one loads and is placed.
-    if (retired_ && surface_ && surface_->isVisible()) HoldPicture(surface_);
+    if (retired_ && surface_ && surface_->isVisible() && !StaysInFullscreen(info)) HoldPicture(surface_);
     retired_.reset();
     ApplyOpenSettings();
     SetPause(true);
@@ -387,6 +389,10 @@ int MpvVideoDevice::OpenFile(const QString& fileName) {
         WaitFor(kFrameSizeWaitMs, [this] { return !ReadFrameSize().isEmpty(); });
         frameSize_ = ReadFrameSize();
     }
+    frameLines_ = ReadFrameLines();
+    // Unheld, a clip that needs another filter must not show its first frame without it.
+    if (!hold_.Active() && LowResolutionFilterWanted() != lowResolutionFilter_ && surface_ && surface_->isVisible())
+        HoldPicture(surface_);
     return 0;
 }
 
@@ -506,6 +512,7 @@ bool MpvVideoDevice::ReopenRetired(const QFileInfo& info) {
     loaded_ = retired_->file;
     length_ = retired_->length;
     frameSize_ = retired_->frameSize;
+    frameLines_ = ReadFrameLines();
     retired_.reset();
     return true;
 }
@@ -529,6 +536,12 @@ bool MpvVideoDevice::CheckVideoTrack() {
     return !image && !albumArt;
 }
 
+qint64 MpvVideoDevice::ReadFrameLines() const {
+    // The decoded frame's lines, as the filter sees them.
+    const qint64 lines = ReadInt("video-params/h", 0);
+    return lines > 0 ? lines : ReadInt("current-tracks/video/demux-h", 0);
+}
+
 QSize MpvVideoDevice::ReadFrameSize() const {
     // The display size: the frame with its pixel aspect applied, as the picture shows.
     qint64 w = ReadInt("video-params/dw", 0);
@@ -537,7 +550,22 @@ QSize MpvVideoDevice::ReadFrameSize() const {
         w = ReadInt("video-params/w", 0);
         h = ReadInt("video-params/h", 0);
     }
-    return w > 0 && h > 0 ? QSize(static_cast<int>(w), static_cast<int>(h)) : QSize();
+    if (w <= 0 || h <= 0) return ReadDemuxedFrameSize();
+    return QSize(static_cast<int>(w), static_cast<int>(h));
+}
+
+QSize MpvVideoDevice::ReadDemuxedFrameSize() const {
+    // What the file says before the first frame is decoded (libmpv's display size: the pixel
+    // aspect widens or heightens the frame); a decoded frame of another size corrects it.
+    const qint64 w = ReadInt("current-tracks/video/demux-w", 0);
+    const qint64 h = ReadInt("current-tracks/video/demux-h", 0);
+    if (w <= 0 || h <= 0) return QSize();
+    double par = 1;
+    if (ctx_ && mpv_get_property(ctx_, "current-tracks/video/demux-par", MPV_FORMAT_DOUBLE, &par) < 0) par = 1;
+    if (!(par > 0)) par = 1;
+    const double width = par > 1 ? std::round(w * par) : w;
+    const double height = par < 1 ? std::round(h / par) : h;
+    return QSize(static_cast<int>(width), static_cast<int>(height));
 }
 
 void MpvVideoDevice::UpdatePause() {
@@ -626,6 +654,15 @@ void MpvVideoDevice::ShowFirstFullscreen() {
     ShowCropped();
 }
 
+bool MpvVideoDevice::StaysInFullscreen(const QFileInfo& info) const {
+    // libmpv shows the last frame until it draws the next clip's first: a clip that plays full
+    // screen after one that did is in its place at once, and a hold would only cost libmpv a
+    // second drawing of it. QuickTime's clips (.mov) have no full-screen mode: they move to a
+    // window.
+    return !screen_ && fullscreen_->isVisible() && surface_->Host() == fullscreen_.get() &&
+           !info.fileName().endsWith(QLatin1String("mov"));
+}
+
 bool MpvVideoDevice::SurfaceMovesTo(QWidget* host) const {
     return surface_->Host() != host || surface_->geometry() != surface_->GeometryIn(host);
 }
@@ -648,12 +685,28 @@ void MpvVideoDevice::ShowCropped() {
 }
 
 void MpvVideoDevice::SetLowResolutionLook(bool on) {
-    if (on == lowResolutionLook_ || !ctx_) return;
+    if (!ctx_) return;
+    if (on != lowResolutionLook_) {
+        lowResolutionLook_ = on;
+        // Blocks, enlarged without smoothing: "nearest" draws the same in two passes at the
+        // screen's size, "oversample" in one (only a block's edge pixels are mixed).
+        SetOption("scale", on ? "oversample" : "bilinear");
+        SetOption("cursor-autohide", on ? "always" : "no");
+    }
+    UpdateLowResolutionFilter();
+}
+
+void MpvVideoDevice::UpdateLowResolutionFilter() {
+    // A clip of 240 lines or fewer passes the filter unchanged: it goes without, as libmpv
+    // builds the filter again for every clip (and a change of filter decodes the frame again).
+    if (LowResolutionFilterWanted() == lowResolutionFilter_) return;
     restarted_ = false;  // libmpv makes the frame again with the new filter
-    lowResolutionLook_ = on;
-    SetOption("vf", on ? kLowResolutionFilter : "");
-    SetOption("scale", on ? "nearest" : "bilinear");
-    SetOption("cursor-autohide", on ? "always" : "no");
+    lowResolutionFilter_ = !lowResolutionFilter_;
+    SetOption("vf", lowResolutionFilter_ ? kLowResolutionFilter : "");
+}
+
+bool MpvVideoDevice::LowResolutionFilterWanted() const {
+    return lowResolutionLook_ && frameLines_ > kLowResolutionLines;
 }
 
 void MpvVideoDevice::HideDeviceWindows() {
