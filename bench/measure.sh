@@ -17,11 +17,13 @@ build=$(cd "${1:?usage: measure.sh BUILD_DIR}" && pwd)
 watch=$build/cl_pixel_watch
 fake_dpms=$build/bench/libcl_bench_fake_dpms.so
 runs=${BENCH_RUNS:-7}
-change_runs=7      # ours: at least 30 changes per display mode
+change_runs=7      # ours: at least this many runs, and more until min_changes changes are seen
+change_runs_max=12
+min_changes=30
 change_runs_mpv=3
 cpu_runs=3
 cpu_seconds=10
-if [[ ${BENCH_QUICK:-0} == 1 ]]; then runs=1 change_runs=1 change_runs_mpv=1 cpu_runs=1 cpu_seconds=2; fi
+if [[ ${BENCH_QUICK:-0} == 1 ]]; then runs=1 change_runs=1 change_runs_max=1 min_changes=1 change_runs_mpv=1 cpu_runs=1 cpu_seconds=2; fi
 
 if [[ $part == large ]]; then
   work=${2:?usage: measure.sh --large BUILD_DIR WORK_DIR}
@@ -179,7 +181,9 @@ clip_change() {  # LABEL DISPLAY-MODE MPV-EXTRA...
   make_module "$module" "$mode" "${change_clips[@]}"
   : >"$ours"
   : >"$theirs"
-  for ((i = 0; i < change_runs; ++i)); do
+  # A run sees five or six changes; one that ends early (the trace cut inside a change) sees
+  # fewer: runs go on until enough changes are seen.
+  for ((i = 0; i < change_runs_max && (i < change_runs || $(wc -l <"$ours") < min_changes); ++i)); do
     changes "$ours" "$module/cinelume" /s
     if ((i < change_runs_mpv)); then changes "$theirs" "${mpv_cmd[@]}" "$@" "${change_clips[@]}" "${change_clips[@]}"; fi
   done
@@ -191,8 +195,9 @@ clip_change() {  # LABEL DISPLAY-MODE MPV-EXTRA...
   rest_a=$(field_median "$ours" 4)
   rest_b=$(field_median "$theirs" 4)
   row "clip change, $label: clip end to next first frame" "$(fmt "$gap_a" " ms")" "$(fmt "$gap_b" " ms")" \
-    "$(ratio "$gap_a" "$gap_b")" "" ""
-  row "  of it the wait for the 500 ms poll" "$(fmt "$poll_a" " ms")" "$(fmt "$poll_b" " ms")" "" "" ""
+    "$(ratio "$gap_a" "$gap_b")" "<= a 500 ms poll + 100 ms" "$(le "$gap_a" 600)"
+  row "  of it the wait for the 500 ms poll" "$(fmt "$poll_a" " ms")" "$(fmt "$poll_b" " ms")" "" "<= 500 ms" \
+    "$(le "$poll_a" 500)"
   # mpv probes the missing sound device again for every clip (~100 ms) in some changes and not
   # in others; its fastest quarter is its change without that probe, the goal to meet.
   local rest_q
@@ -204,8 +209,11 @@ clip_change() {  # LABEL DISPLAY-MODE MPV-EXTRA...
   local black_a
   black_a=$(black_summary "$ours")
   row "  black between clips" "$black_a" "$(black_summary "$theirs")" "" "none in 30 or more" \
-    "$([[ $black_a == none* ]] && (( $(wc -l <"$ours") >= 30 || change_runs < 7 )) && echo met || echo MISSED)"
-  row "  the clip's last frame shown" "$(last_frame_summary "$ours")" "$(last_frame_summary "$theirs")" "" "" ""
+    "$([[ $black_a == none* ]] && (( $(wc -l <"$ours") >= min_changes )) && echo met || echo MISSED)"
+  local last_a
+  last_a=$(last_frame_summary "$ours")
+  row "  the clip's last frame shown" "$last_a" "$(last_frame_summary "$theirs")" "" "in every change" \
+    "$(awk -v t="$last_a" 'BEGIN {split(t, f, " of "); print (t != "-" && f[1] == f[2]) ? "met" : "MISSED"}')"
   { echo "change $label ours (gap poll rest black last):"; cat "$ours"; echo "mpv:"; cat "$theirs"; } >>"$logs/raw.txt"
 }
 
@@ -301,7 +309,7 @@ print_table() {
   machine
   echo
   awk -F'|' '
-    $1 == "row" { for (i = 2; i <= 7; ++i) if (length($i) > w[i]) w[i] = length($i) }
+    $1 == "row" { for (i = 2; i <= 7; ++i) if (length($i) > w[i]) w[i] = length($i); if (w[7] < 6) w[7] = 6 }
     { line[NR] = $0 }
     END {
       h[2] = "Figure"; h[3] = "Cinelume"; h[4] = "mpv"; h[5] = "ratio"; h[6] = "goal"; h[7] = "result"
@@ -311,7 +319,11 @@ print_table() {
       for (n = 1; n <= NR; ++n) {
         split(line[n], f, "|")
         if (f[1] == "section") printf "\n%s\n", f[2]
-        else printf fmt, f[2], f[3], f[4], f[5], f[6], f[7]
+        else {
+          # A row without a goal of its own is a figure beside the rows that have one.
+          if (f[6] == "" && f[7] == "") { f[6] = "-"; f[7] = "figure" }
+          printf fmt, f[2], f[3], f[4], f[5], f[6], f[7]
+        }
       }
     }' "$rows"
   if [[ -n ${BENCH_LOGS:-} ]]; then echo; echo "Raw figures and logs: $logs"; fi
@@ -352,7 +364,7 @@ startup "full screen, 320x240" "240 Line Fullscreen" "$clips/start-320.avi" --fs
 cover_time "$clips/start-320.avi"
 
 echo "Clip changes..." >&2
-section "Clip change, 4 clips of 2 s in list order (medians over all changes of $change_runs runs each)"
+section "Clip change, 4 clips of 2 s in list order (medians over all changes of $change_runs or more runs, $min_changes or more changes)"
 clip_change "window mode" Window
 clip_change "full screen" "240 Line Fullscreen" --fs
 

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cmath>
 #include <mpv/client.h>
 
 namespace cl {
@@ -10,6 +11,19 @@ namespace {
 qint64 ReadInt(mpv_handle* ctx, const char* name) {
     int64_t value = 0;
     return mpv_get_property(ctx, name, MPV_FORMAT_INT64, &value) < 0 ? 0 : value;
+}
+
+// What the file says before the first frame is decoded, with libmpv's display rule (the pixel
+// aspect widens or heightens the frame); a decoded frame of another size corrects it.
+QSize ReadDemuxedSize(mpv_handle* ctx) {
+    const qint64 w = ReadInt(ctx, "current-tracks/video/demux-w");
+    const qint64 h = ReadInt(ctx, "current-tracks/video/demux-h");
+    if (w <= 0 || h <= 0) return QSize();
+    double par = 1;
+    if (mpv_get_property(ctx, "current-tracks/video/demux-par", MPV_FORMAT_DOUBLE, &par) < 0 || !(par > 0)) par = 1;
+    const double width = par > 1 ? std::round(w * par) : w;
+    const double height = par < 1 ? std::round(h / par) : h;
+    return QSize(static_cast<int>(width), static_cast<int>(height));
 }
 
 }  // namespace
@@ -79,7 +93,14 @@ QSize ReadDisplaySize(mpv_handle* ctx) {
         w = ReadInt(ctx, "video-params/w");
         h = ReadInt(ctx, "video-params/h");
     }
-    return w > 0 && h > 0 ? QSize(static_cast<int>(w), static_cast<int>(h)) : QSize();
+    if (w > 0 && h > 0) return QSize(static_cast<int>(w), static_cast<int>(h));
+    return ReadDemuxedSize(ctx);
+}
+
+qint64 ReadDecodedLines(mpv_handle* ctx) {
+    if (ctx == nullptr) return 0;
+    const qint64 lines = ReadInt(ctx, "video-params/h");
+    return lines > 0 ? lines : ReadInt(ctx, "current-tracks/video/demux-h");
 }
 
 }  // namespace cl

@@ -43,7 +43,10 @@ std::optional<qint64> StartLoad(mpv_handle* ctx, const QString& absolutePath);
 // Whether the loaded file has a video track that is neither a still image nor cover art.
 bool HasMovingVideo(mpv_handle* ctx);
 
-// The loaded clip's display size (its frame with the pixel aspect applied); empty when unknown.
+// The loaded clip's display size (its frame with the pixel aspect applied), from the file when
+// no frame is decoded yet; empty when unknown.
 QSize ReadDisplaySize(mpv_handle* ctx);
+// The decoded frame's lines, as a filter sees them (the file's until a frame is decoded).
+qint64 ReadDecodedLines(mpv_handle* ctx);
 
 }  // namespace cl

@@ -151,7 +151,7 @@ void MpvVideoDevice::ShutdownCore() {
     mpv_terminate_destroy(ctx_);
     ctx_ = nullptr;
     open_ = playing_ = pendingNotify_ = false;
-    lowResolutionLook_ = cropped_ = false;  // a new core starts with libmpv's defaults
+    lowResolutionLook_ = lowResolutionFilter_ = cropped_ = false;  // a new core starts with libmpv's defaults
     cropPan_ = QPointF();
     retired_.reset();
     loadState_ = LoadState::Idle;
@@ -268,6 +268,7 @@ void MpvVideoDevice::OnEndReached() {
 
 void MpvVideoDevice::OnVideoReconfig() {
     if (!open_) return;
+    frameLines_ = ReadFrameLines();
     const QSize size = ReadFrameSize();
     if (size.isEmpty() || size == frameSize_) return;
     frameSize_ = size;
@@ -314,7 +315,7 @@ int MpvVideoDevice::OpenFile(const QString& fileName) {
     if (ReopenRetired(info)) return 0;
 
     // The earlier clip's last frame stays on the screen while this one loads and is placed.
-    if (retired_ && surface_ && surface_->isVisible()) HoldPicture(surface_);
+    if (retired_ && surface_ && surface_->isVisible() && !StaysInFullscreen(info)) HoldPicture(surface_);
     retired_.reset();
     ApplyOpenSettings();
     SetPause(true);
@@ -355,6 +356,10 @@ int MpvVideoDevice::OpenFile(const QString& fileName) {
         WaitFor(kFrameSizeWaitMs, [this] { return !ReadFrameSize().isEmpty(); });
         frameSize_ = ReadFrameSize();
     }
+    frameLines_ = ReadFrameLines();
+    // Unheld, a clip that needs another filter must not show its first frame without it.
+    if (!hold_.Active() && LowResolutionFilterWanted() != lowResolutionFilter_ && surface_ && surface_->isVisible())
+        HoldPicture(surface_);
     return 0;
 }
 
@@ -474,6 +479,7 @@ bool MpvVideoDevice::ReopenRetired(const QFileInfo& info) {
     loaded_ = retired_->file;
     length_ = retired_->length;
     frameSize_ = retired_->frameSize;
+    frameLines_ = ReadFrameLines();
     retired_.reset();
     return true;
 }
@@ -487,6 +493,8 @@ void MpvVideoDevice::ApplyOpenSettings() {
 bool MpvVideoDevice::CheckVideoTrack() { return HasMovingVideo(ctx_); }
 
 QSize MpvVideoDevice::ReadFrameSize() const { return ReadDisplaySize(ctx_); }
+
+qint64 MpvVideoDevice::ReadFrameLines() const { return ReadDecodedLines(ctx_); }
 
 void MpvVideoDevice::UpdatePause() {
     // A play held back by a held picture goes on once it is released: its first frame shows,
@@ -574,6 +582,15 @@ void MpvVideoDevice::ShowFirstFullscreen() {
     ShowCropped();
 }
 
+bool MpvVideoDevice::StaysInFullscreen(const QFileInfo& info) const {
+    // libmpv shows the last frame until it draws the next clip's first: a clip that plays full
+    // screen after one that did is in its place at once, and a hold would only cost libmpv a
+    // second drawing of it. QuickTime's clips (.mov) have no full-screen mode: they move to a
+    // window.
+    return !screen_ && fullscreen_->isVisible() && surface_->Host() == fullscreen_.get() &&
+           !info.fileName().endsWith(QLatin1String("mov"));
+}
+
 bool MpvVideoDevice::SurfaceMovesTo(QWidget* host) const {
     return surface_->Host() != host || surface_->geometry() != surface_->GeometryIn(host);
 }
@@ -596,12 +613,28 @@ void MpvVideoDevice::ShowCropped() {
 }
 
 void MpvVideoDevice::SetLowResolutionLook(bool on) {
-    if (on == lowResolutionLook_ || !ctx_) return;
+    if (!ctx_) return;
+    if (on != lowResolutionLook_) {
+        lowResolutionLook_ = on;
+        // Blocks, enlarged without smoothing: "nearest" draws the same in two passes at the
+        // screen's size, "oversample" in one (only a block's edge pixels are mixed).
+        SetOption("scale", on ? "oversample" : "bilinear");
+        SetOption("cursor-autohide", on ? "always" : "no");
+    }
+    UpdateLowResolutionFilter();
+}
+
+void MpvVideoDevice::UpdateLowResolutionFilter() {
+    // A clip of 240 lines or fewer passes the filter unchanged: it goes without, as libmpv
+    // builds the filter again for every clip (and a change of filter decodes the frame again).
+    if (LowResolutionFilterWanted() == lowResolutionFilter_) return;
     restarted_ = false;  // libmpv makes the frame again with the new filter
-    lowResolutionLook_ = on;
-    SetOption("vf", on ? kLowResolutionFilter : "");
-    SetOption("scale", on ? "nearest" : "bilinear");
-    SetOption("cursor-autohide", on ? "always" : "no");
+    lowResolutionFilter_ = !lowResolutionFilter_;
+    SetOption("vf", lowResolutionFilter_ ? kLowResolutionFilter : "");
+}
+
+bool MpvVideoDevice::LowResolutionFilterWanted() const {
+    return lowResolutionLook_ && frameLines_ > kLowResolutionLines;
 }
 
 void MpvVideoDevice::HideDeviceWindows() {

@@ -15,8 +15,10 @@
 // Between two clips the picture never goes black and never shows at a size or place of
 // another clip: Close keeps the clip loaded in libmpv, paused at its last frame, and the next
 // Open replaces it there; the windows the picture shows in are held (PictureHold) from that
-// Open until libmpv has taken the new clip's place and size after Play. A clip closed before
-// it ever played (the playlist's probe of the first clip) opens again without a second load.
+// Open until libmpv has taken the new clip's place and size after Play. A clip that follows a
+// full-screen one into the full screen is in its place at once and needs no hold. A clip closed
+// before it ever played (the playlist's probe of the first clip) opens again without a second
+// load.
 //
 // Error numbers (MCI's): 275 file not found, 296 not a playable video (unknown format, no
 // video track, a still image), 348 file not readable, 276 the open did not finish in time,
@@ -128,6 +130,7 @@ private:
     void ApplyOpenSettings();
     bool CheckVideoTrack();
     QSize ReadFrameSize() const;
+    qint64 ReadFrameLines() const;
     void UpdatePause();
     void SetPause(bool pause);
     void SetOption(const char* name, const char* value);
@@ -137,6 +140,9 @@ private:
     void PlaceForFullscreen();
     void ShowFirstFullscreen();
     void SetLowResolutionLook(bool on);
+    void UpdateLowResolutionFilter();
+    bool LowResolutionFilterWanted() const;
+    bool StaysInFullscreen(const QFileInfo& info) const;
     void HideDeviceWindows();
     void HoldPicture(QWidget* window);
     bool SurfaceMovesTo(QWidget* host) const;
@@ -169,6 +175,7 @@ private:
     bool eofReached_ = false;
     bool awaitingRestart_ = false;
     bool lowResolutionLook_ = false;
+    bool lowResolutionFilter_ = false;  // the look's filter is set (a clip of more than 240 lines)
     QPointF cropPan_;  // where libmpv moves a cropped picture; (0, 0) uncropped
     bool cropped_ = false;
     bool audioMissing_ = false;
@@ -176,6 +183,7 @@ private:
     qint32 lostPosition_ = 0;
     qint32 length_ = 0;
     QSize frameSize_;
+    qint64 frameLines_ = 0;  // the decoded frame's height
 
     LoadedFile loaded_;
     std::optional<RetiredClip> retired_;

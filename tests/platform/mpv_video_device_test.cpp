@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -603,6 +604,97 @@ TEST_P(FullscreenTest, AKeyBetweenClipsIsInputForTheScreenUnderTheFullScreen) {
     ASSERT_TRUE(RunXdotool({"key", "a"}));
     ASSERT_TRUE(WaitUntil([&] { return inputs == 1; }));
     EXPECT_FALSE(FullscreenShown());
+}
+
+// One-pixel lines, black and white in turn, in a lossless clip (the lines stay sharp).
+QString StripedClip(int lines) {
+    return MakeWithFfmpeg(QStringLiteral("stripes_320x%1.avi").arg(lines),
+                          {"-f", "lavfi", "-i",
+                           QStringLiteral("color=c=black:s=320x%1:r=25:d=2,format=yuv420p,"
+                                          "geq=lum='if(mod(Y\\,2)\\,235\\,16)':cb=128:cr=128")
+                               .arg(lines),
+                           "-c:v", "ffv1", "-f", "avi"});
+}
+
+// The share of the screen's rows, down its middle, whose pixel is grey (two lines mixed) and
+// whose pixel is black or white (a line of the clip enlarged on its own).
+struct RowShares {
+    double grey = 0;
+    double pure = 0;
+    bool black = false;
+    bool white = false;
+};
+
+RowShares SharesDownTheMiddle() {
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    RowShares shares;
+    const int x = shot.width() / 2;
+    for (int y = 0; y < shot.height(); ++y) {
+        const int value = qGray(shot.pixel(x, y));
+        shares.black = shares.black || value < 40;
+        shares.white = shares.white || value > 215;
+        if (std::abs(value - 128) < 40) shares.grey += 1.0 / shot.height();
+        if (value < 40 || value > 215) shares.pure += 1.0 / shot.height();
+    }
+    return shares;
+}
+
+TEST_P(FullscreenTest, TheLookHasAtMost240LinesEnlargedAsBlocks) {
+    // 480 lines show as 240, each of them two of the clip's mixed; 240 lines show as they are,
+    // every line a block of the screen's rows. In turn, so that the look changes between clips.
+    struct Case {
+        const char* what;
+        int lines;
+        std::function<bool(const RowShares&)> shows;
+    };
+    const Case cases[] = {
+        {"480 lines", 480, [](const RowShares& s) { return s.grey > 0.9; }},
+        {"240 lines", 240, [](const RowShares& s) { return s.pure > 0.5 && s.black && s.white && s.grey < 0.5; }},
+        {"480 lines again", 480, [](const RowShares& s) { return s.grey > 0.9; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString clip = StripedClip(c.lines);
+        ASSERT_FALSE(clip.isEmpty());
+        OpenClip(clip);
+        ASSERT_EQ(openError, 0);
+        device->Play(PlayMode::Fullscreen, false);
+        RowShares seen;
+        EXPECT_TRUE(WaitUntil([&] {
+            seen = SharesDownTheMiddle();
+            return c.shows(seen);
+        })) << "grey rows " << seen.grey << ", black or white rows " << seen.pure;
+        ASSERT_TRUE(WaitForEnd());
+        device->Close();
+    }
+}
+
+TEST_P(FullscreenTest, BetweenFullScreenClipsTheLastFrameStaysUntilTheNextOnesFirst) {
+    // The clips differ in size and in the look's filter (more than 240 lines, then fewer); no
+    // black shows at the screen's centre between them.
+    const QString blueLarge = MakeClip({.name = "blue_640x480.avi", .width = 640, .height = 480, .color = "blue"});
+    const struct {
+        QString clip;
+        QColor colour;
+    } clips[] = {{RedClip(), Qt::red}, {blueLarge, Qt::blue}, {RedClip(), Qt::red}, {BlueClip(), Qt::blue}};
+    const QPoint centre = Screen().center();
+    bool first = true;
+    for (const auto& [clip, colour] : clips) {
+        SCOPED_TRACE(colour.name().toStdString());
+        OpenClip(clip);
+        ASSERT_EQ(openError, 0);
+        device->Play(PlayMode::Fullscreen, false);
+        bool black = false;
+        EXPECT_TRUE(WaitUntil([&] {
+            const QColor seen = PixelOnScreen(centre);
+            black = black || (!first && Near(seen, Qt::black));
+            return Near(seen, colour);
+        }));
+        EXPECT_FALSE(black);
+        ASSERT_TRUE(WaitForEnd());
+        device->Close();
+        first = false;
+    }
 }
 
 TEST_P(MpvVideoDeviceTest, SoundOnOrSilentBothPlayTheClip) {
