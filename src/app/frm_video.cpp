@@ -225,6 +225,7 @@ bool FrmVideo::HandleInput(QEvent* event) {
     // Events of the construction arrive before player_ is set: only input may look at it.
     if (!IsUserInput(event->type())) return false;
     if (Embedded()) return true;  // the host's input: it decides when the saver ends
+    if (inputHeld_) return true;  // what a dialog inside leaves (a Shift, a click beside it)
     if (player_ != nullptr && player_->PlayingFullscreen()) return HandleFullscreenInput(event);
     switch (event->type()) {
     case QEvent::MouseButtonPress:
@@ -327,6 +328,7 @@ void FrmVideo::ShowSaverWindow() {
     if (wayland_) {
         // Full screen: a compositor tiles other windows with a title bar, wherever they ask to be.
         showFullScreen();
+        KeepComposited(this);
         covers_->Show();
     } else {
         show();
@@ -364,7 +366,23 @@ QSize FrmVideo::ScreenSizePixels() const {
     return screen != nullptr ? screen->geometry().size() : size();
 }
 
+QWidget* FrmVideo::KeyboardWindow() {
+    QWindow* focus = QGuiApplication::focusWindow();
+    if (covers_ && focus != nullptr) {
+        for (CoverWindow* cover : covers_->Windows())
+            if (cover->windowHandle() == focus) return cover;
+    }
+    return this;
+}
+
 void FrmVideo::SetInputEnabled(bool enabled) {
+    if (wayland_) {
+        inputHeld_ = !enabled;
+        if (!enabled) return;
+        picVideo->setFocus();
+        TryGrab();
+        return;
+    }
     setEnabled(enabled);
     if (!enabled) {
         // A password dialog takes the grab over while it is open. The X grab is kept until

@@ -35,6 +35,9 @@ public:
     OutputCovers* Covers() const { return covers_.get(); }
     // True while a protected run on Wayland asks the compositor to hold its shortcuts back.
     bool InhibitsShortcuts() const { return inhibitor_ != nullptr; }
+    // The window of the run that has the keyboard: frmVideo, or on Wayland the cover of the
+    // output the compositor gave the keyboard to. The password dialogs are drawn inside it there.
+    QWidget* KeyboardWindow();
 
     void SetPlayer(Player* player) { player_ = player; }
 
@@ -104,6 +107,9 @@ private:
     std::unique_ptr<OutputCovers> covers_;
     std::unique_ptr<ShortcutsInhibitor> inhibitor_;
     bool pointerSeen_ = false;
+    // Input disabled on Wayland, where the password dialogs are children of these windows and
+    // must stay enabled: the windows' own input is dropped instead.
+    bool inputHeld_ = false;
     Player* player_ = nullptr;
     std::function<void()> beforeClose_;
     QTimer grabRetry_;

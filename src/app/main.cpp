@@ -3,12 +3,14 @@
 //
 // Lifetimes, in the order they end: the signal watcher, then the Startup object (and with it
 // every run, whose video device ends libmpv before its X windows go), then the application
-// object and its X connection.
+// object and its X connection. A Wayland run leaves without ending the application object.
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QStringList>
 #include <clocale>
+#include <cstdio>
+#include <unistd.h>
 
 #include "app/lock_roles.h"
 #include "app/locked_start.h"
@@ -67,11 +69,21 @@ int main(int argc, char** argv) {
     }
     if (child.role == cl::LockRole::Message) return cl::RunMessageRole(child);
 
-    cl::Startup startup(mode, moduleDir, child);
-    // SIGTERM or SIGINT (an idle launcher, a logout) ends the run the way a run always ends.
-    cl::SignalWatcher signalWatcher;
-    QObject::connect(&signalWatcher, &cl::SignalWatcher::Received, &app, [&startup] { startup.EndBySignal(); });
-    if (!startup.Run()) return startup.ExitStatus();
-    const int status = QApplication::exec();
-    return status != 0 ? status : startup.ExitStatus();
+    const int status = [&] {
+        cl::Startup startup(mode, moduleDir, child);
+        // SIGTERM or SIGINT (an idle launcher, a logout) ends the run the way a run always ends.
+        cl::SignalWatcher signalWatcher;
+        QObject::connect(&signalWatcher, &cl::SignalWatcher::Received, &app, [&startup] { startup.EndBySignal(); });
+        if (!startup.Run()) return startup.ExitStatus();
+        const int result = QApplication::exec();
+        return result != 0 ? result : startup.ExitStatus();
+    }();
+    if (wayland) {
+        // Qt 6.4 can hang as it closes its Wayland connection (its reading thread waits for a
+        // read another of its threads has prepared and never makes), with the last cover still
+        // on the screen. Everything of the run has ended here; the system closes the connection.
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
+    return status;
 }

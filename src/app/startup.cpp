@@ -6,7 +6,9 @@
 
 #include "app/frm_video.h"
 #include "password/enter_pass_prompt.h"
+#include "password/system_modal.h"
 #include "platform/host_window.h"
+#include "platform/session_platform.h"
 #include "platform/video_device_factory.h"
 #include "setup/frm_setup.h"
 
@@ -52,7 +54,11 @@ RunServices Startup::Services(MessageBoxes& boxes) { return RunServices{settings
 
 std::unique_ptr<PlayerRun> Startup::MakeRun(bool withDevice) {
     PromptFactory makePrompt = [this](FrmVideo& window) -> std::unique_ptr<PasswordPrompt> {
-        return std::make_unique<EnterPassPrompt>(settings_, shared_, cursor_, &window);
+        auto prompt = std::make_unique<EnterPassPrompt>(settings_, shared_, cursor_, &window);
+        // A Wayland compositor need not give a dialog over a full-screen window the keyboard.
+        if (IsWayland())
+            prompt->SetBeforeOpen([&window](QDialog& dialog) { ShowInsideWindow(dialog, window.KeyboardWindow()); });
+        return prompt;
     };
     DeviceFactory makeDevice;
     if (withDevice) makeDevice = [](FrmVideo&) { return MakeVideoDevice(); };

@@ -89,6 +89,11 @@ void FrmEnterPass::showEvent(QShowEvent* e) {
         RestartTimer1();
     }
     QDialog::showEvent(e);
+    if (!e->spontaneous() && !isWindow()) {
+        // Drawn inside a window that is active already: no activation will come.
+        firstActivation_ = false;
+        txtPassword->setFocus(Qt::ActiveWindowFocusReason);
+    }
 }
 
 bool FrmEnterPass::event(QEvent* e) {

@@ -1,5 +1,7 @@
 #include "password/system_modal.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QWidget>
@@ -9,6 +11,17 @@
 #include "platform/session_platform.h"
 
 namespace cl {
+
+void ShowInsideWindow(QDialog& dialog, QWidget* host) {
+    dialog.setParent(host, Qt::Widget);
+    // A window of its own: host may hold one (the video area) that would draw over it.
+    dialog.setAttribute(Qt::WA_NativeWindow);
+    // host is black: a child takes its colours.
+    QPalette palette = dialog.palette();
+    palette.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
+    dialog.setPalette(palette);
+    dialog.setAutoFillBackground(true);
+}
 
 SystemModalGrab::SystemModalGrab(QWidget* dialog) : QObject(dialog), dialog_(dialog) {
     retry_.setInterval(50);
@@ -31,6 +44,13 @@ void SystemModalGrab::Disable() {
 
 void SystemModalGrab::Shown() {
     if (disabled_) return;
+    if (!dialog_->isWindow()) {
+        // Drawn inside a window that has the keyboard already. Its own window must not be modal:
+        // that would block the window around it, which gets the keys. (Qt makes the window
+        // modal only after this show event.)
+        dialog_->setAttribute(Qt::WA_ShowModal, false);
+        return;
+    }
     if (IsWayland()) {
         ShowOverFocusWindow();
         return;

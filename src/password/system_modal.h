@@ -11,15 +11,22 @@
 // another window of the program holds (QWidget::grabKeyboard/grabMouse, which would take
 // every key and click for itself) is released when the dialog grabs. Nothing is handed back
 // on release: the window that held the grab before (the saver window) takes it again itself.
-// On Wayland there is no grab to take: the dialog opens over the program's window that has the
-// keyboard.
+// On Wayland there is no grab to take, and a compositor need not give a dialog opened over a
+// full-screen window the keyboard (sway keeps it on the full-screen window): the dialog is drawn
+// inside the program's window that has the keyboard instead (ShowInsideWindow).
 
 #include <QObject>
 #include <QTimer>
 
+class QDialog;
 class QWidget;
 
 namespace cl {
+
+// Makes dialog a child of host, drawn centred inside it above everything else there, with the
+// colours of a dialog rather than host's. Keys host gets go to the dialog's focused control.
+// Call it before the dialog shows; it is destroyed with host.
+void ShowInsideWindow(QDialog& dialog, QWidget* host);
 
 class SystemModalGrab : public QObject {
     Q_OBJECT

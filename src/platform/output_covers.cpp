@@ -1,12 +1,35 @@
 #include "platform/output_covers.h"
 
 #include <QGuiApplication>
+#include <QPainter>
+#include <QRasterWindow>
 #include <QScreen>
 
 #include "platform/hidden_pointer.h"
 #include "platform/window_look.h"
 
 namespace cl {
+
+namespace {
+
+class BlackPixel : public QRasterWindow {
+public:
+    explicit BlackPixel(QWindow* parent) : QRasterWindow(parent) {
+        setFlag(Qt::WindowTransparentForInput);
+        setGeometry(0, 0, 1, 1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(0, 0, width(), height()), Qt::black); }
+};
+
+}  // namespace
+
+void KeepComposited(QWidget* window) {
+    QWindow* handle = window->windowHandle();
+    if (handle == nullptr || handle->findChild<BlackPixel*>(QString(), Qt::FindDirectChildrenOnly) != nullptr) return;
+    (new BlackPixel(handle))->show();
+}
 
 CoverWindow::CoverWindow(QScreen* output)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
@@ -25,6 +48,7 @@ void CoverWindow::ShowOnOutput() {
     // Full screen on its own output: a compositor places windows itself, and tiles them
     // with a title bar unless they are full screen.
     showFullScreen();
+    KeepComposited(this);
 }
 
 OutputCovers::OutputCovers(QObject* inputWatcher, QObject* parent) : QObject(parent), inputWatcher_(inputWatcher) {

@@ -36,6 +36,13 @@ CoverChanges<Output> ChangeCovers(const QList<Output>& outputs, const Output& pr
     return changes;
 }
 
+// Keeps a shown full-screen window composited by the compositor: a black 1 x 1 window of its
+// own in the corner, which takes no input. sway shows a full-screen window made of one surface
+// directly on its output (scan-out) while the pointer is elsewhere, and then pictures of that
+// output (grim, screen sharing) show what it drew there before: the desktop. A window with a
+// second surface is always drawn by the compositor.
+void KeepComposited(QWidget* window);
+
 // One output's cover: black, frameless, full screen on its output, no pointer.
 class CoverWindow : public QWidget {
     Q_OBJECT

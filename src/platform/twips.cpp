@@ -37,10 +37,17 @@ QRect TwipsRect(double left, double top, double width, double height) {
 QSize TwipsSize(double width, double height) { return QSize(TwipsToPixelsX(width), TwipsToPixelsY(height)); }
 
 void CenterForm(QWidget* window) {
-    QScreen* screen = window->screen() != nullptr ? window->screen() : PrimaryScreen();
-    if (screen == nullptr) return;
-    const QRect area = screen->geometry();
-    const QSize size = window->frameGeometry().size().isValid() && window->isVisible()
+    QRect area;
+    if (!window->isWindow()) {
+        // Drawn inside another window: centred in it.
+        if (window->parentWidget() == nullptr) return;
+        area = window->parentWidget()->rect();
+    } else {
+        QScreen* screen = window->screen() != nullptr ? window->screen() : PrimaryScreen();
+        if (screen == nullptr) return;
+        area = screen->geometry();
+    }
+    const QSize size = window->isWindow() && window->frameGeometry().size().isValid() && window->isVisible()
                            ? window->frameGeometry().size()
                            : window->size();
     const QPointF corner = CenteredPosition(QSizeF(area.size()), QSizeF(size));

@@ -15,7 +15,7 @@ QRect TwipsRect(double left, double top, double width, double height);
 QSize TwipsSize(double width, double height);
 
 // Moves window so that it is centred on its screen (the primary screen when it has none
-// yet); its size does not change.
+// yet), or a child widget so that it is centred in its parent; its size does not change.
 void CenterForm(QWidget* window);
 
 // "MS Sans Serif" is the desktop's sans-serif font, "Times New Roman" is Liberation Serif.

@@ -118,7 +118,8 @@ bool ShortcutsInhibitor::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ShortcutsInhibitor::Follow(QWindow* window) {
-    if (!window->isVisible() || window->handle() == nullptr) return;
+    // Only a toplevel surface gets the keyboard (a dialog drawn inside a window is a subsurface).
+    if (!window->isVisible() || window->handle() == nullptr || window->parent() != nullptr) return;
     auto* surface = static_cast<wl_surface*>(
         QGuiApplication::platformNativeInterface()->nativeResourceForWindow("surface", window));
     if (surface == nullptr) return;

@@ -4,9 +4,9 @@
 // No Wayland client can grab the keyboard: the compositor's own bindings (switching
 // workspaces, starting a terminal) stay live over any window. A compositor that offers
 // zwp_keyboard_shortcuts_inhibit_manager_v1 holds them back while a surface that asked for it
-// has the keyboard focus. The inhibitor here asks for every window of the program that shows
-// while it lives (the player window, the covers of the other outputs, the device's full-screen
-// window, the password dialogs), and lets go when it is destroyed.
+// has the keyboard focus. The inhibitor here asks for every toplevel window of the program that
+// shows while it lives (the player window, the covers of the other outputs, the device's
+// full-screen window, a dialog), and lets go when it is destroyed.
 //
 // The Wayland objects live on an event queue of their own on Qt's connection, so that asking
 // the compositor never runs Qt's events.

@@ -2,12 +2,14 @@
 // "cl.ini" in a temporary module directory.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <functional>
 #include <memory>
 
 #include "any_text.h"
@@ -380,6 +382,59 @@ TEST_F(PromptTest, ShowsTheNoticeModally) {
     EXPECT_EQ(nested, std::nullopt);
     EXPECT_EQ(shared.cursorBaseline, kCursorNow);
     EXPECT_TRUE(player.findChildren<FrmError*>().isEmpty());
+}
+
+// Runs answer once on the dialog of that name, once it shows inside host.
+void AnswerInside(QWidget& host, const QString& name, std::function<void(QWidget*)> answer) {
+    auto* poll = new QTimer(&host);
+    QObject::connect(poll, &QTimer::timeout, poll, [&host, name, answer = std::move(answer), poll] {
+        auto* dialog = host.findChild<QWidget*>(name);
+        if (dialog == nullptr || !dialog->isVisible()) return;
+        poll->deleteLater();
+        poll->stop();
+        answer(dialog);
+    });
+    poll->start(10);
+}
+
+// Keys as the host's window gets them from the display.
+void TypeInto(QWindow* window, const QString& text) {
+    for (const QChar character : text) QTest::keyClick(window, character.toLatin1());
+    QTest::keyClick(window, Qt::Key_Return);
+}
+
+TEST_F(PromptTest, DrawnInsideAWindowTheDialogsTakeTheKeysItGets) {
+    QPalette black = player.palette();
+    black.setColor(QPalette::Window, Qt::black);
+    player.setPalette(black);
+    player.resize(800, 600);
+    player.show();
+    ASSERT_TRUE(WaitUntil([&] { return player.windowHandle() && player.windowHandle()->isExposed(); }));
+    QApplication::setActiveWindow(&player);
+    prompt.SetBeforeOpen([this](QDialog& dialog) { ShowInsideWindow(dialog, &player); });
+    const QByteArray verifier = MakePasswordVerifier("secret");
+
+    bool inside = false;
+    AnswerInside(player, "frmEnterPass", [&](QWidget* d) {
+        inside = d->parentWidget() == &player && !d->isWindow() &&
+                 (d->geometry().center() - player.rect().center()).manhattanLength() <= 2 &&
+                 d->palette().color(QPalette::Window) != Qt::black && QGuiApplication::modalWindow() == nullptr;
+        TypeInto(player.windowHandle(), "wrong");
+    });
+    EXPECT_EQ(prompt.AskPassword(verifier), PasswordResult::Wrong);
+    EXPECT_TRUE(inside) << "not a centred, non-modal child of the window, in a dialog's colours";
+
+    bool noticeInside = false;
+    AnswerInside(player, "frmError", [&](QWidget* d) {
+        noticeInside = d->parentWidget() == &player && QGuiApplication::modalWindow() == nullptr;
+        QTest::keyClick(player.windowHandle(), Qt::Key_Return);
+    });
+    EXPECT_TRUE(prompt.ShowIncorrectPassword());
+    EXPECT_TRUE(noticeInside);
+
+    AnswerInside(player, "frmEnterPass", [&](QWidget*) { TypeInto(player.windowHandle(), "Secret"); });
+    EXPECT_EQ(prompt.AskPassword(verifier), PasswordResult::Correct);
+    EXPECT_TRUE(player.findChildren<QDialog*>().isEmpty());
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 // a protected run waits for its password, is started by swayidle through its user unit, and
 // ends with status 0 on SIGTERM.
 //
-// They run when the build plays on Wayland: configured with -DCINELUME_WAYLAND_SAVER_TESTS=ON,
-// or CINELUME_EXPECT_WAYLAND=1 in the environment (=0 turns them off); else they skip.
+// Those that look for the clip's frames run when the build plays on Wayland: configured with
+// -DCINELUME_WAYLAND_SAVER_TESTS=ON, or CINELUME_EXPECT_WAYLAND=1 in the environment (=0 turns
+// them off); else they skip. Those that need no frame always run: every output black wherever
+// the pointer stands, and the password dialogs of a protected run getting the keys without a
+// click, on the output that has the keyboard.
 #include "wayland/sway_session.h"
 #include "support/test_clips.h"
 #include "support/wait.h"
@@ -51,10 +54,11 @@ bool Near(const QColor& colour, Qt::GlobalColor wanted, int tolerance = 40) {
            std::abs(colour.green() - w.green()) <= tolerance && std::abs(colour.blue() - w.blue()) <= tolerance;
 }
 
-class SaverWaylandTest : public ::testing::Test {
+// The saver on a headless sway; the tests that need no clip frame.
+class SaverOnSwayTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (!SaverTestsWanted() || !SwaySession::MissingTools().isEmpty()) return;
+        if (!SwaySession::MissingTools().isEmpty()) return;
         saver_ = new InstalledSaver;
     }
     static void TearDownTestSuite() {
@@ -63,9 +67,6 @@ protected:
     }
 
     void SetUp() override {
-        if (!SaverTestsWanted())
-            GTEST_SKIP() << "this build does not play on Wayland yet: configure with "
-                            "-DCINELUME_WAYLAND_SAVER_TESTS=ON or set CINELUME_EXPECT_WAYLAND=1 to run these tests";
         const QString missing = SwaySession::MissingTools();
         if (!missing.isEmpty()) GTEST_SKIP() << missing.toStdString() << " not installed (scripts/install-deps.sh --test)";
     }
@@ -100,25 +101,143 @@ protected:
         EXPECT_EQ(run_.ExitCode(), 0) << run_.Log();
     }
 
+    // Both outputs black with no pointer drawn, but for the clip's place at the centre of the
+    // primary one.
+    bool EveryOutputBlack() const {
+        QImage primary = session_->Picture(QStringLiteral("HEADLESS-1"), true);
+        if (primary.isNull()) return false;
+        const QRect clip(kPrimaryCentre.x() - 160, kPrimaryCentre.y() - 120, 320, 240);
+        QPainter(&primary).fillRect(clip.adjusted(-2, -2, 2, 2), Qt::black);
+        return AllBlack(primary) && AllBlack(session_->Picture(QStringLiteral("HEADLESS-2"), true));
+    }
+
+    // Starts the saver and waits until it covers every output in black.
+    void StartCovering() {
+        ASSERT_TRUE(session_->Start(run_, saver_->Program(), {QStringLiteral("/s")}));
+        ASSERT_TRUE(WaitUntil([&] { return !run_.Running() || EveryOutputBlack(); }, 20000))
+            << "an output is not covered in black\n" << run_.Log();
+        ASSERT_TRUE(run_.Running()) << "the saver ended: " << run_.Log();
+    }
+
     static InstalledSaver* saver_;
     std::unique_ptr<SwaySession> session_;
     std::unique_ptr<VirtualInput> input_;
     ChildProcess run_;
 };
-InstalledSaver* SaverWaylandTest::saver_ = nullptr;
+InstalledSaver* SaverOnSwayTest::saver_ = nullptr;
+
+// The tests that look for the clip's frames.
+class SaverWaylandTest : public SaverOnSwayTest {
+protected:
+    static void SetUpTestSuite() {
+        if (SaverTestsWanted()) SaverOnSwayTest::SetUpTestSuite();
+    }
+
+    void SetUp() override {
+        if (!SaverTestsWanted())
+            GTEST_SKIP() << "this build does not play on Wayland yet: configure with "
+                            "-DCINELUME_WAYLAND_SAVER_TESTS=ON or set CINELUME_EXPECT_WAYLAND=1 to run these tests";
+        SaverOnSwayTest::SetUp();
+    }
+};
 
 TEST_F(SaverWaylandTest, EveryOutputIsBlackWithNoPointer) {
     ASSERT_NO_FATAL_FAILURE(StartSession(kWindow));
     ASSERT_NO_FATAL_FAILURE(StartSaver());
     // The pointer stands on the second output; the primary shows the clip and black only.
-    EXPECT_TRUE(WaitUntil([&] { return AllBlack(session_->Picture(QStringLiteral("HEADLESS-2"), true)); }, 10000))
-        << "the second output is not all black, or shows the pointer";
-    QImage primary = session_->Picture(QStringLiteral("HEADLESS-1"), true);
-    ASSERT_FALSE(primary.isNull());
-    const QRect clip(kPrimaryCentre.x() - 160, kPrimaryCentre.y() - 120, 320, 240);
-    QPainter(&primary).fillRect(clip.adjusted(-2, -2, 2, 2), Qt::black);
-    EXPECT_TRUE(AllBlack(primary)) << "the primary output shows more than the clip on black";
+    EXPECT_TRUE(WaitUntil([&] { return EveryOutputBlack(); }, 10000))
+        << "an output shows more than the clip on black, or shows the pointer";
 }
+
+struct PointerCase {
+    const char* name;
+    QPoint at;
+};
+
+void PrintTo(const PointerCase& pointer, std::ostream* out) { *out << pointer.name; }
+
+class SaverCoverTest : public SaverOnSwayTest, public ::testing::WithParamInterface<PointerCase> {};
+
+// sway shows the output that has the pointer differently from the others: each must be black.
+TEST_P(SaverCoverTest, EveryOutputIsBlackWhereverThePointerStands) {
+    ASSERT_NO_FATAL_FAILURE(StartSession(kWindow, kTwoOutputs, {}, {}, GetParam().at));
+    ASSERT_NO_FATAL_FAILURE(StartCovering());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothOutputs, SaverCoverTest,
+                         ::testing::Values(PointerCase{"OnThePrimaryOutput", QPoint(100, 100)},
+                                           PointerCase{"OnTheSecondOutput", kOnTheSecondOutput}),
+                         [](const auto& info) { return info.param.name; });
+
+// What a picture of an output shows of the password dialogs, by their icons' colours.
+int PixelsNear(const QImage& picture, const QColor& wanted, int tolerance = 24) {
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor pixel(picture.pixel(x, y));
+            if (std::abs(pixel.red() - wanted.red()) <= tolerance && std::abs(pixel.green() - wanted.green()) <= tolerance &&
+                std::abs(pixel.blue() - wanted.blue()) <= tolerance)
+                ++count;
+        }
+    }
+    return count;
+}
+const QColor kExclamationYellow(255, 221, 0);  // the enter-password dialog's icon
+const QColor kStopRed(204, 0, 0);              // the incorrect-password notice's icon
+constexpr int kIconPixels = 100;
+
+struct KeyboardCase {
+    const char* name;
+    QPoint pointerAt;  // sway gives the keyboard to the window under the pointer
+    const char* output;
+    bool wrongFirst;   // a wrong password before the right one
+};
+
+void PrintTo(const KeyboardCase& keyboard, std::ostream* out) { *out << keyboard.name; }
+
+class SaverPromptTest : public SaverOnSwayTest, public ::testing::WithParamInterface<KeyboardCase> {
+protected:
+    QImage Output() const { return session_->Picture(QLatin1String(GetParam().output)); }
+    bool Shows(const QColor& icon) const { return PixelsNear(Output(), icon) >= kIconPixels; }
+
+    // Shift until the enter-password dialog shows: the first key may come before the saver's
+    // window has the keyboard. Shift types nothing into the dialog.
+    bool OpenPrompt() {
+        return WaitUntil([&] { return input_->Key(QStringLiteral("Shift_L")) && Shows(kExclamationYellow); }, 15000);
+    }
+    bool Type(const QString& text) {
+        for (const QChar character : text)
+            if (!input_->Key(QString(character))) return false;
+        return input_->Key(QStringLiteral("Return"));
+    }
+};
+
+TEST_P(SaverPromptTest, TheDialogsGetTheKeysWithoutAClick) {
+    ASSERT_NO_FATAL_FAILURE(StartSession(kWindow, kTwoOutputs, {}, "[PROTECT]\nPW=1\n[PASSWORD]\nPword=secret\n",
+                                         GetParam().pointerAt));
+    ASSERT_NO_FATAL_FAILURE(StartCovering());
+    ASSERT_TRUE(OpenPrompt()) << "no password dialog on " << GetParam().output << "\n" << run_.Log();
+    if (GetParam().wrongFirst) {
+        ASSERT_TRUE(Type(QStringLiteral("wrong")));
+        EXPECT_TRUE(WaitUntil([&] { return Shows(kStopRed) && !Shows(kExclamationYellow); }, 10000))
+            << "no incorrect-password notice";
+        ASSERT_TRUE(run_.Running()) << run_.Log();
+        // Return answers the notice; the saver goes on, black, and the next key asks again.
+        ASSERT_TRUE(input_->Key(QStringLiteral("Return")));
+        EXPECT_TRUE(WaitUntil([&] { return EveryOutputBlack(); }, 10000)) << "the notice did not close";
+        ASSERT_TRUE(run_.Running()) << run_.Log();
+        ASSERT_TRUE(OpenPrompt()) << "no password dialog after the notice";
+    }
+    ASSERT_TRUE(Type(QStringLiteral("secret")));
+    ExpectEndsWithStatusZero();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EitherOutput, SaverPromptTest,
+    ::testing::Values(KeyboardCase{"RightOnThePrimaryOutput", QPoint(100, 100), "HEADLESS-1", false},
+                      KeyboardCase{"WrongThenRightOnThePrimaryOutput", QPoint(100, 100), "HEADLESS-1", true},
+                      KeyboardCase{"WrongThenRightOnTheSecondOutput", kOnTheSecondOutput, "HEADLESS-2", true}),
+    [](const auto& info) { return info.param.name; });
 
 struct ModeCase {
     const char* name;
