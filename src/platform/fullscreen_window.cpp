@@ -7,6 +7,7 @@
 #include <QScreen>
 
 #include "platform/hidden_pointer.h"
+#include "platform/output_covers.h"
 #include "platform/session_platform.h"
 #include "platform/window_look.h"
 
@@ -39,10 +40,12 @@ void FullscreenWindow::CoverScreen() {
 void FullscreenWindow::ShowOverScreen() {
     CoverScreen();
     // A Wayland compositor tiles a window that is not full screen, with a title bar.
-    if (IsWayland())
+    if (IsWayland()) {
         showFullScreen();
-    else
+        KeepComposited(this);
+    } else {
         show();
+    }
     // A clip that starts behind an open password dialog must not cover it.
     if (QWidget* dialog = QApplication::activeModalWidget()) {
         dialog->raise();

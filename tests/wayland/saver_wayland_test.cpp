@@ -324,7 +324,13 @@ TEST_F(SaverWaylandTest, AProtectedRunHoldsSwaysBindingsBack) {
     EXPECT_EQ(session_->FocusedWorkspace(), workspace) << "sway changed the workspace";
     EXPECT_TRUE(run_.Running()) << run_.Log();
 
-    // The password ends the run; then the same keys reach sway again.
+    // The keys opened the password dialog, and Super+n may have typed into it: Escape cancels
+    // it, Shift opens it afresh, and the password ends the run; then the same keys reach sway.
+    const auto prompting = [&] { return PixelsNear(session_->Picture(QStringLiteral("HEADLESS-2")), kExclamationYellow) >= kIconPixels; };
+    ASSERT_TRUE(WaitUntil(prompting, 10000)) << "no password dialog";
+    ASSERT_TRUE(input_->Key(QStringLiteral("Escape")));
+    ASSERT_TRUE(WaitUntil([&] { return !prompting(); }, 10000)) << "Escape left the password dialog open";
+    ASSERT_TRUE(WaitUntil([&] { return input_->Key(QStringLiteral("Shift_L")) && prompting(); }, 15000));
     for (const char* key : {"s", "e", "c", "r", "e", "t", "Return"}) ASSERT_TRUE(input_->Key(QLatin1String(key)));
     ExpectEndsWithStatusZero();
     ASSERT_TRUE(input_->Key(QStringLiteral("Super_L+Return")));
