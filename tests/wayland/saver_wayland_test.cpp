@@ -275,6 +275,10 @@ class SaverInputTest : public SaverWaylandTest, public ::testing::WithParamInter
 TEST_P(SaverInputTest, InputEndsTheSaverOrNot) {
     ASSERT_NO_FATAL_FAILURE(StartSession(GetParam().display));
     ASSERT_NO_FATAL_FAILURE(StartSaver());
+    // The pointer's output black with no pointer drawn: the cover there has the pointer, and
+    // a click goes to it (one sent before would go to the desktop under it).
+    ASSERT_TRUE(WaitUntil([&] { return AllBlack(session_->Picture(QStringLiteral("HEADLESS-2"), true)); }, 10000))
+        << "the second output is not covered";
     ASSERT_TRUE(input_->Send(QLatin1String(GetParam().command)));
     if (GetParam().ends) {
         ExpectEndsWithStatusZero();
