@@ -44,7 +44,7 @@ TEST_F(SwayHarnessTest, AQtClientCoversEveryOutputAndGetsKeysAndClicks) {
         << "the desktop is not white";
 
     ChildProcess window;
-    ASSERT_TRUE(session.Start(window, QStringLiteral(CL_WAYLAND_TEST_WINDOW)));
+    ASSERT_TRUE(session.Start(window, session.RunnableCopy(QStringLiteral(CL_WAYLAND_TEST_WINDOW))));
     ASSERT_TRUE(window.WaitForOutput("shown 2\n", 20000)) << window.Log();
     for (const QString& output : session.OutputNames()) {
         SCOPED_TRACE(output.toStdString());

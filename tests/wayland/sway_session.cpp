@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -280,8 +281,18 @@ bool AllBlack(const QImage& picture, int tolerance) {
     return true;
 }
 
+QString SwaySession::RunnableCopy(const QString& program) const {
+    const QString copy = FilePath(QFileInfo(program).fileName());
+    if (!QFile::exists(copy) && !QFile::copy(program, copy)) return QString();
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                    QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    GiveTo(copy, user_);
+    return copy;
+}
+
 VirtualInput::VirtualInput(const SwaySession& session) : session_(session) {
-    if (!session.Start(process_, QStringLiteral(CL_VIRTUAL_INPUT)) || !process_.WaitForOutput("ready\n", 10000))
+    const QString program = session.RunnableCopy(QStringLiteral(CL_VIRTUAL_INPUT));
+    if (program.isEmpty() || !session.Start(process_, program) || !process_.WaitForOutput("ready\n", 10000))
         throw std::runtime_error("no virtual input devices: " + process_.Log());
 }
 

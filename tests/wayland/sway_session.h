@@ -51,6 +51,9 @@ public:
     const TestUser& User() const { return user_; }
     QString RuntimeDir() const { return runtimeDir_; }
     QString FilePath(const QString& name) const { return runtimeDir_ + QLatin1Char('/') + name; }
+    // A copy of a program of the build tree in the session's directory, which its user can run
+    // (the build tree may lie where that user cannot reach); empty when the copy failed.
+    QString RunnableCopy(const QString& program) const;
     // The environment of a program in the session: XDG_RUNTIME_DIR, WAYLAND_DISPLAY, SWAYSOCK,
     // QT_QPA_PLATFORM=wayland, and no DISPLAY to fall back on.
     QProcessEnvironment Environment() const;
