@@ -82,6 +82,9 @@ wl_first_frame() {  # LOG COMMAND...
   local log=$1
   shift
   local t0 pid shown=
+  # The run before may still show: a figure starts from a screen without the clip on it.
+  t0=$(now_ms)
+  while (( $(now_ms) - t0 < 5000 )) && [[ $(wl_colour) == red ]]; do :; done
   t0=$(now_ms)
   "${wl_env[@]}" "$@" >"$log" 2>&1 &
   pid=$!
