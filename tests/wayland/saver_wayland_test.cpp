@@ -252,8 +252,9 @@ class SaverModeTest : public SaverWaylandTest, public ::testing::WithParamInterf
 TEST_P(SaverModeTest, PlaysTheClipAtTheCentreOfThePrimaryOutput) {
     ASSERT_NO_FATAL_FAILURE(StartSession(GetParam().display));
     ASSERT_NO_FATAL_FAILURE(StartSaver());
-    EXPECT_TRUE(Near(session_->PixelAt(kAboveTheCentre), GetParam().aboveTheCentre));
-    EXPECT_TRUE(Near(session_->PixelAt(kOnTheSecondOutput + QPoint(0, 200)), Qt::black));
+    EXPECT_TRUE(WaitUntil([&] { return Near(session_->PixelAt(kAboveTheCentre), GetParam().aboveTheCentre); }, 10000));
+    // The second output's cover may come a moment after the clip.
+    EXPECT_TRUE(WaitUntil([&] { return Near(session_->PixelAt(kOnTheSecondOutput + QPoint(0, 200)), Qt::black); }, 10000));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, SaverModeTest,
