@@ -67,10 +67,6 @@ OwnVideoWindow::OwnVideoWindow() : QWidget(nullptr, Qt::Window | Qt::WindowStays
     setObjectName(QStringLiteral("videoOwnWindow"));
     setWindowTitle(QStringLiteral("Cinelume Video"));
     PaintBlack(this);
-    // The picture made in it before any play (the first clip's probe) is at the screen's size,
-    // the size of a full-screen play: libmpv has no other size to follow there, and no frame
-    // of its is ever drawn at another.
-    setGeometry(PrimaryScreenGeometry());
 }
 
 void OwnVideoWindow::SetCentred(QSize frameSize) {

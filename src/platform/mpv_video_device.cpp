@@ -649,6 +649,10 @@ void MpvVideoDevice::ShowFirstFullscreen() {
     // full-screen look is slow to reach a window that was covered).
     surface_->resize(fullscreen_->size());
     FlushToXServer();
+    // libmpv draws a frame it holds already, once its window shows, only with the next one (after
+    // the sound has started): with the look's filter it makes the frame again at once, at the
+    // new size. A later clip that needs no filter goes without.
+    SetLowResolutionFilter(true);
     fullscreen_->ShowOverScreen();
     surface_->PlaceInto(fullscreen_.get());
     ShowCropped();
@@ -699,10 +703,14 @@ void MpvVideoDevice::SetLowResolutionLook(bool on) {
 void MpvVideoDevice::UpdateLowResolutionFilter() {
     // A clip of 240 lines or fewer passes the filter unchanged: it goes without, as libmpv
     // builds the filter again for every clip (and a change of filter decodes the frame again).
-    if (LowResolutionFilterWanted() == lowResolutionFilter_) return;
+    SetLowResolutionFilter(LowResolutionFilterWanted());
+}
+
+void MpvVideoDevice::SetLowResolutionFilter(bool on) {
+    if (on == lowResolutionFilter_ || !ctx_) return;
     restarted_ = false;  // libmpv makes the frame again with the new filter
-    lowResolutionFilter_ = !lowResolutionFilter_;
-    SetOption("vf", lowResolutionFilter_ ? kLowResolutionFilter : "");
+    lowResolutionFilter_ = on;
+    SetOption("vf", on ? kLowResolutionFilter : "");
 }
 
 bool MpvVideoDevice::LowResolutionFilterWanted() const {

@@ -141,6 +141,7 @@ private:
     void ShowFirstFullscreen();
     void SetLowResolutionLook(bool on);
     void UpdateLowResolutionFilter();
+    void SetLowResolutionFilter(bool on);
     bool LowResolutionFilterWanted() const;
     bool StaysInFullscreen(const QFileInfo& info) const;
     void HideDeviceWindows();
