@@ -76,7 +76,9 @@ TEST_P(CrashSafety, KilledWriterLeavesOldOrNewFileWhole) {
     SeedSettingsFiles(dir);
     QRandomGenerator random(std::hash<std::string>{}(file.kind));
     int sawOld = 0, sawNew = 0;
-    for (int round = 0; round < 25; ++round) {
+    // 25 kills at least, and more until both sides of a save were hit (a loaded machine
+    // stretches the writes the moments are drawn from).
+    for (int round = 0; round < 200 && (round < 25 || sawOld == 0 || sawNew == 0); ++round) {
         ChildProcess writer;
         ASSERT_TRUE(writer.Start(QStringLiteral(CL_FILE_WRITER), Arguments({Dir(dir), file.kind, "loop"})));
         const long long writeUs = WaitReady(writer);
