@@ -18,6 +18,10 @@ struct SessionEnvironment {
     QByteArray qpaPlatform;     // QT_QPA_PLATFORM
     bool hostWindow = false;    // XSCREENSAVER_WINDOW is set
     bool lockChild = false;     // started by the X screen locker
+    // The display's socket takes a connection: a WAYLAND_DISPLAY left over from an earlier
+    // session (a user manager's imported environment) must not send an X11 run, and with it a
+    // protected run's locker, to a compositor that is not there.
+    bool waylandAnswers = true;
 };
 
 SessionPlatform ChooseSessionPlatform(const SessionEnvironment& environment);

@@ -3,8 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 #include <cstdlib>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "platform/output_covers.h"
 #include "platform/session_platform.h"
@@ -29,6 +35,7 @@ TEST(ChooseSessionPlatformTest, WaylandOnlyWithAWaylandDisplayAndNoOtherPlatform
         {"a blank display name", {"  ", "", false, false}, SessionPlatform::X11},
         {"a host's X window", {"wayland-0", "", true, false}, SessionPlatform::X11},
         {"a child of the X locker", {"wayland-0", "", false, true}, SessionPlatform::X11},
+        {"a display that does not answer", {"wayland-0", "", false, false, false}, SessionPlatform::X11},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -41,6 +48,16 @@ class ApplySessionPlatformTest : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* name : kNames) saved_.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+        // A socket that takes connections, as a compositor's does, named wayland-1.
+        ASSERT_TRUE(runtime_.isValid());
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.path()));
+        const QByteArray path = QFile::encodeName(runtime_.filePath(QStringLiteral("wayland-1")));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+        compositor_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_EQ(::bind(compositor_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+        ASSERT_EQ(::listen(compositor_, 4), 0);
     }
     void TearDown() override {
         for (const Saved& s : saved_) {
@@ -50,6 +67,7 @@ protected:
                 qunsetenv(s.name);
         }
         ApplySessionPlatform(false);
+        if (compositor_ >= 0) ::close(compositor_);
     }
     static void Set(const char* name, const char* value) {
         if (value == nullptr)
@@ -58,7 +76,10 @@ protected:
             qputenv(name, value);
     }
 
-    static constexpr const char* kNames[] = {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XSCREENSAVER_WINDOW"};
+    static constexpr const char* kNames[] = {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XSCREENSAVER_WINDOW",
+                                             "XDG_RUNTIME_DIR"};
+    QTemporaryDir runtime_;
+    int compositor_ = -1;
     struct Saved {
         const char* name;
         QByteArray value;
@@ -80,6 +101,7 @@ TEST_F(ApplySessionPlatformTest, QtIsToldThePlatformOnlyWhereItWouldChooseOtherw
         {"a Wayland session asks for wayland", "wayland-1", nullptr, nullptr, true, "wayland"},
         {"a platform asked for is kept", "wayland-1", "xcb", nullptr, false, "xcb"},
         {"a host's window in a Wayland session stays on Xwayland", "wayland-1", nullptr, "0x400001", false, "xcb"},
+        {"a display left from another session stays on X11", "wayland-9", nullptr, nullptr, false, "xcb"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
