@@ -71,6 +71,16 @@ QString Settings::ReadDefaultVideo() const {
     return TextOf(BeforeFirstNul(GetProfileString("MCIAVI", "DefaultVideo", "Window", 20)));
 }
 
+MonitorsSetting Settings::ReadMonitorsSetting() const {
+    // Read whole, so that "12" is no 1: a value this version does not know plays as today.
+    const QByteArray value =
+        BeforeFirstNul(GetPrivateProfileString("MONITORS", "MONITORS", "", kWholeValue, SettingsFilePath()))
+            .trimmed();
+    if (value == "1") return MonitorsSetting::EachOwnClips;
+    if (value == "2") return MonitorsSetting::SameClipOnAll;
+    return MonitorsSetting::PrimaryOnly;
+}
+
 bool Settings::WriteSetting(const QByteArray& section, const QByteArray& key, const QByteArray& value) const {
     // "cl.ini" holds the password verifier: readable by its owner only, also when an older
     // file was readable by others.
@@ -84,6 +94,10 @@ bool Settings::WriteSetting(const QByteArray& section, const QByteArray& key, co
 
 bool Settings::WriteDriverSetting(const QByteArray& key, const QByteArray& value) const {
     return WriteProfileString("MCIAVI", key, value);
+}
+
+bool Settings::WriteMonitorsSetting(MonitorsSetting value) const {
+    return WriteSetting("MONITORS", "MONITORS", QByteArray::number(static_cast<int>(value)));
 }
 
 int ParseLeadingNumber(const QByteArray& text) {

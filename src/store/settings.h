@@ -8,6 +8,13 @@
 
 namespace cl {
 
+// What the monitors show besides the primary one: cl.ini "MONITORS"/"MONITORS".
+enum class MonitorsSetting {
+    PrimaryOnly = 0,    // the clips on the primary monitor, the others black
+    EachOwnClips = 1,   // every monitor plays the current group on its own
+    SameClipOnAll = 2,  // every monitor shows the same clip at the same moment
+};
+
 class Settings {
 public:
     explicit Settings(QString moduleDir);
@@ -28,11 +35,17 @@ public:
     QByteArray ReadPasswordSetting() const;  // "PASSWORD"/"Pword": empty, verifier or old clear form
     QString ReadThemeSetting() const;        // "THEME"/"Theme": at most 8 characters
     QString ReadDefaultVideo() const;        // win.ini "MCIAVI"/"DefaultVideo", default "Window"
+    // "MONITORS"/"MONITORS": the whole value, white space around it removed, must be exactly
+    // "0", "1" or "2"; anything else (missing, empty, other numbers, letters) is PrimaryOnly.
+    MonitorsSetting ReadMonitorsSetting() const;
 
     // Returns whether the write reached the file (callers may ignore it).
     bool WriteSetting(const QByteArray& section, const QByteArray& key,
                       const QByteArray& value) const;
     bool WriteDriverSetting(const QByteArray& key, const QByteArray& value) const;
+    // Writes the setting as its digit. Callers write it only when it changes, so that a file
+    // whose user never chose it keeps no "MONITORS" section.
+    bool WriteMonitorsSetting(MonitorsSetting value) const;
 
 private:
     QString moduleDir_;

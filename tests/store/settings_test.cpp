@@ -67,6 +67,47 @@ TEST(SettingsReaders, ThemeBytesPassUnchanged) {
     EXPECT_EQ(theme.toLatin1(), QByteArray("\xe9t\xe9\xff"));
 }
 
+// What "MONITORS" reads as for each stored form (null: no file at all).
+struct MonitorsCase {
+    const char* name;
+    QByteArray clIni;
+    MonitorsSetting expected;
+};
+
+class MonitorsReader : public ::testing::TestWithParam<MonitorsCase> {};
+
+TEST_P(MonitorsReader, OnlyTheThreeDigitsCountAndAnythingElseIsThePrimaryOnly) {
+    TempModuleDir dir;
+    const MonitorsCase& c = GetParam();
+    if (!c.clIni.isNull()) dir.WriteBytes(QStringLiteral("cl.ini"), c.clIni);
+    EXPECT_EQ(Settings(dir.Path()).ReadMonitorsSetting(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MonitorsReader,
+    ::testing::Values(
+        MonitorsCase{"NoFile", QByteArray(), MonitorsSetting::PrimaryOnly},
+        MonitorsCase{"NoSection", "[AUDIO STATUS]\nAUDIO=1\n", MonitorsSetting::PrimaryOnly},
+        MonitorsCase{"OtherKeyOnly", "[MONITORS]\nMONITOR=1\n", MonitorsSetting::PrimaryOnly},
+        MonitorsCase{"Zero", "[MONITORS]\nMONITORS=0\n", MonitorsSetting::PrimaryOnly},
+        MonitorsCase{"One", "[MONITORS]\nMONITORS=1\n", MonitorsSetting::EachOwnClips},
+        MonitorsCase{"Two", "[MONITORS]\nMONITORS=2\n", MonitorsSetting::SameClipOnAll},
+        MonitorsCase{"CrLf", "[MONITORS]\r\nMONITORS=2\r\n", MonitorsSetting::SameClipOnAll},
+        MonitorsCase{"NamesInAnyCaseAndBlanks", "[ monitors ]\n Monitors =1\n", MonitorsSetting::EachOwnClips},
+        MonitorsCase{"BlanksAroundTheDigit", "[MONITORS]\nMONITORS= \t2  \n", MonitorsSetting::SameClipOnAll},
+        MonitorsCase{"Empty", "[MONITORS]\nMONITORS=\n", MonitorsSetting::PrimaryOnly},
+        MonitorsCase{"BlanksOnly", "[MONITORS]\nMONITORS=   \n", MonitorsSetting::PrimaryOnly},
+        MonitorsCase{"Three", "[MONITORS]\nMONITORS=3\n", MonitorsSetting::PrimaryOnly},
+        MonitorsCase{"Minus", "[MONITORS]\nMONITORS=-1\n", MonitorsSetting::PrimaryOnly},
+        MonitorsCase{"TwelveIsNoOne", "[MONITORS]\nMONITORS=12\n", MonitorsSetting::PrimaryOnly},
+        MonitorsCase{"LeadingZero", "[MONITORS]\nMONITORS=01\n", MonitorsSetting::PrimaryOnly},
+        MonitorsCase{"DigitAndText", "[MONITORS]\nMONITORS=1 monitor\n", MonitorsSetting::PrimaryOnly},
+        MonitorsCase{"Word", "[MONITORS]\nMONITORS=all\n", MonitorsSetting::PrimaryOnly},
+        MonitorsCase{"HighBytes", "[MONITORS]\nMONITORS=\xb2\xff\n", MonitorsSetting::PrimaryOnly},
+        MonitorsCase{"CutAtNul", test::Bytes("[MONITORS]\nMONITORS=2\0x\n"), MonitorsSetting::SameClipOnAll},
+        MonitorsCase{"FirstOfDuplicateKeys", "[MONITORS]\nMONITORS=1\nMONITORS=2\n", MonitorsSetting::EachOwnClips}),
+    [](const auto& info) { return info.param.name; });
+
 struct DefaultVideoCase {
     const char* name;
     QByteArray winIni;
@@ -146,6 +187,37 @@ TEST(SettingsWriters, WrittenValuesReadBack) {
     EXPECT_EQ(settings.ReadDefaultVideo(), kDisplayFullscreen);
     EXPECT_EQ(dir.ReadBytes(QStringLiteral("cl.ini")),
               "[AUDIO STATUS]\nAUDIO=0\n[RANDOMIZE]\nRANDM=0\n[PROTECT]\nPW=1\n[THEME]\nTheme=water\n");
+}
+
+TEST(SettingsWriters, MonitorsIsWrittenAsItsDigitInItsOwnSectionAfterTheOthers) {
+    TempModuleDir dir;
+    dir.CopyFixture(QStringLiteral("cl_crlf.ini"), QStringLiteral("cl.ini"));
+    const QByteArray before = dir.ReadBytes(QStringLiteral("cl.ini"));
+    const Settings settings(dir.Path());
+    for (const MonitorsSetting value :
+         {MonitorsSetting::SameClipOnAll, MonitorsSetting::EachOwnClips, MonitorsSetting::PrimaryOnly}) {
+        ASSERT_TRUE(settings.WriteMonitorsSetting(value));
+        EXPECT_EQ(settings.ReadMonitorsSetting(), value);
+        EXPECT_EQ(dir.ReadBytes(QStringLiteral("cl.ini")),
+                  before + "[MONITORS]\r\nMONITORS=" + QByteArray::number(static_cast<int>(value)) + "\r\n");
+    }
+    EXPECT_EQ(settings.ReadAudioSetting(), 1);
+    EXPECT_EQ(settings.ReadRandomSetting(), 0);
+    EXPECT_EQ(settings.ReadProtectSetting(), 1);
+}
+
+TEST(SettingsWriters, AFailedMonitorsWriteSaysSoAndKeepsTheOldValue) {
+    TempModuleDir dir;
+    const Settings settings(dir.Path());
+    ASSERT_TRUE(settings.WriteMonitorsSetting(MonitorsSetting::EachOwnClips));
+    const QByteArray before = dir.ReadBytes(QStringLiteral("cl.ini"));
+    const auto written = test::RunWithFileSizeLimit(
+        8, [&] { return settings.WriteMonitorsSetting(MonitorsSetting::SameClipOnAll); });
+    ASSERT_TRUE(written.has_value());
+    EXPECT_FALSE(*written);
+    EXPECT_EQ(dir.ReadBytes(QStringLiteral("cl.ini")), before);
+    EXPECT_EQ(settings.ReadMonitorsSetting(), MonitorsSetting::EachOwnClips);
+    EXPECT_EQ(test::EntriesOf(dir.Path()), QStringList{QStringLiteral("cl.ini")});  // no temporary left
 }
 
 TEST(SettingsWriters, FixedDriverOptionsInOrder) {
