@@ -43,6 +43,26 @@ QString DeviceTypeFor(const QString& fileName) {
 
 bool OpenClipOnDevice(VideoDevice& device, const QString& fileName) { return device.Open(fileName) == 0; }
 
+void ClipOrder::Reset(int clipCount, int firstClip) {
+    lastIndex_ = clipCount - 1;
+    clipPosition_ = firstClip - 1;
+}
+
+int ClipOrder::ChooseNext() {
+    if (randomFlag_ == 1) {
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        clipPosition_ = static_cast<int>(unit(generator_) * (lastIndex_ + 1));
+    } else {
+        ++clipPosition_;
+    }
+    if (clipPosition_ > lastIndex_) clipPosition_ = 0;
+    return clipPosition_;
+}
+
+std::uint64_t ClockSeed() {
+    return static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+}
+
 Sequencer::Sequencer(PlaylistFiles& playlists, VideoDevice& device) : playlists_(playlists), device_(device) {}
 
 bool Sequencer::IsUsablePlaylistFile(const QString& fileName) const {
@@ -73,8 +93,7 @@ Sequencer::Choice Sequencer::ChoosePlaylist(const QString& groupName) {
         Load(backup);
         if (playlist_.isEmpty()) return Choice::NoBackupPlaylist;
     }
-    clipPosition_ = -1;
-    lastIndex_ = static_cast<int>(playlist_.size()) - 1;
+    order_.Reset(static_cast<int>(playlist_.size()));
     return Choice::Ok;
 }
 
@@ -84,16 +103,7 @@ void Sequencer::ProbeFirstClip() {
     device_.Close();
 }
 
-void Sequencer::ChooseNextClip() {
-    if (randomFlag_ == 1) {
-        std::uniform_real_distribution<double> unit(0.0, 1.0);
-        clipPosition_ = static_cast<int>(unit(generator_) * (lastIndex_ + 1));
-    } else {
-        ++clipPosition_;
-    }
-    if (clipPosition_ > lastIndex_) clipPosition_ = 0;
-    currentClip_ = playlist_.value(clipPosition_);
-}
+void Sequencer::ChooseNextClip() { currentClip_ = playlist_.value(order_.ChooseNext()); }
 
 QString Sequencer::FatalMessage(Choice choice) const {
     switch (choice) {
@@ -107,10 +117,6 @@ QString Sequencer::FatalMessage(Choice choice) const {
 
 QString Sequencer::MissingClipMessage() const {
     return firstClipStatus_ == kBackupPlaylist ? MessageM4(groupName_, CurrentClip()) : MessageM5(CurrentClip());
-}
-
-void Sequencer::SeedFromClock() {
-    generator_.seed(static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
 }
 
 QString Sequencer::CurrentClip() const { return RecordPath(TrimRecord(currentClip_)); }

@@ -37,6 +37,33 @@ QString DeviceTypeFor(const QString& fileName);
 // Opens the clip; true when the open succeeded.
 bool OpenClipOnDevice(VideoDevice& device, const QString& fileName);
 
+// The order in which the clips of a playlist play: with the random flag 1, every clip is an
+// independent uniform draw (repeats allowed); with any other flag, list order from a first
+// clip on, back to entry 0 after the last. The sequencer hands out its clips by this rule, and
+// so does every other monitor of a run.
+class ClipOrder {
+public:
+    // A playlist of clipCount clips, before its first clip: the next one in list order is
+    // firstClip (0 to clipCount - 1). Keeps the random flag and the generator.
+    void Reset(int clipCount, int firstClip = 0);
+    void SetRandom(int randomFlag) { randomFlag_ = randomFlag; }
+    void Seed(std::uint64_t seed) { generator_.seed(seed); }
+
+    // Advances the clip position and returns it.
+    int ChooseNext();
+    int Position() const { return clipPosition_; }  // -1 before the first clip from entry 0
+    int LastIndex() const { return lastIndex_; }
+
+private:
+    int clipPosition_ = -1;
+    int lastIndex_ = -1;
+    int randomFlag_ = 0;
+    std::mt19937_64 generator_;
+};
+
+// A seed from the system clock, taken once per run.
+std::uint64_t ClockSeed();
+
 class Sequencer {
 public:
     // Ok, or the fatal message a choice ends in (MessageM1 to MessageM3 above).
@@ -60,16 +87,16 @@ public:
     // MessageM5 otherwise.
     QString MissingClipMessage() const;
 
-    void SetRandom(int randomFlag) { randomFlag_ = randomFlag; }
-    void SeedFromClock();
-    void Seed(std::uint64_t seed) { generator_.seed(seed); }
+    void SetRandom(int randomFlag) { order_.SetRandom(randomFlag); }
+    void SeedFromClock() { order_.Seed(ClockSeed()); }
+    void Seed(std::uint64_t seed) { order_.Seed(seed); }
 
     const QString& GroupName() const { return groupName_; }
     const QString& PlaylistFileName() const { return playlistFileName_; }
     const QList<QByteArray>& Playlist() const { return playlist_; }
     int FirstClipStatus() const { return firstClipStatus_; }
-    int ClipPosition() const { return clipPosition_; }
-    int LastIndex() const { return lastIndex_; }
+    int ClipPosition() const { return order_.Position(); }
+    int LastIndex() const { return order_.LastIndex(); }
     const QByteArray& CurrentClipRecord() const { return currentClip_; }
     QString CurrentClip() const;  // trailing blanks removed, as a path
 
@@ -83,11 +110,8 @@ private:
     QString playlistFileName_;
     QList<QByteArray> playlist_;
     int firstClipStatus_ = kGroupPlaylist;
-    int clipPosition_ = -1;
-    int lastIndex_ = -1;
-    int randomFlag_ = 0;
+    ClipOrder order_;
     QByteArray currentClip_;
-    std::mt19937_64 generator_;
 };
 
 }  // namespace cl
