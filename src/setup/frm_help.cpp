@@ -96,6 +96,10 @@ const QString kHelp3 = QStringLiteral(
     "Within the box labeled \"Options\", check the \"Audio\" box if you want sound to play along "
     "with your videos.  Check the \"Randomize Videos\" box if you want the videos to play back in "
     "random order.");
+const QString kHelpMonitors = QStringLiteral(
+    "With more than one monitor, the \"Monitors\" list tells what they show:  \"Primary only\" plays on "
+    "the primary monitor alone, \"Each its own clips\" plays the video group on every monitor, each in its "
+    "own order, and \"The same clip on all\" plays one video on all of them at once.");
 const QString kQuittingNote = QStringLiteral(
     "When playing videos in Window mode, you can exit Cinelume by moving the mouse or pressing any "
     "key.  In Full Screen mode, you must click the mouse, press the escape key, or press the space "
@@ -123,7 +127,12 @@ FrmHelp::FrmHelp(MessageBoxes& boxes, QWidget* parent)
     setObjectName(QStringLiteral("frmHelp"));
     setWindowTitle(QStringLiteral(" Cinelume General Help "));
     ApplyFormLook(this);
-    setFixedSize(TwipsSize(8730, 5445));
+    // The monitors paragraph follows the options paragraph; what lies below it moves down by
+    // its height and gap, and the window grows as much.
+    constexpr double kMonitorsTop = 3570;
+    constexpr double kMonitorsHeight = 660;
+    constexpr double kBelow = kMonitorsTop + kMonitorsHeight + 180 - 3660;
+    setFixedSize(TwipsSize(8730, 5445 + kBelow));
 
     MakeHelpText(this, QStringLiteral("txtHelp1_6"), TwipsRect(105, 510, 2745, 225),
                  QStringLiteral("Required Software Drivers"), kHeadingBlue);
@@ -137,19 +146,22 @@ FrmHelp::FrmHelp(MessageBoxes& boxes, QWidget* parent)
     MakeHelpText(this, QStringLiteral("txtHelp1_1"), TwipsRect(105, 1980, 8520, 435), kHelp1);
     MakeHelpText(this, QStringLiteral("txtHelp1_2"), TwipsRect(105, 2505, 8520, 435), kHelp2);
     MakeHelpText(this, QStringLiteral("txtHelp1_3"), TwipsRect(105, 3030, 8520, 450), kHelp3);
-    MakeHelpText(this, QStringLiteral("txtHelp1_0"), TwipsRect(105, 3660, 1695, 225),
+    MakeHelpText(this, QStringLiteral("txtHelpMonitors"), TwipsRect(105, kMonitorsTop, 8520, kMonitorsHeight),
+                 kHelpMonitors);
+    MakeHelpText(this, QStringLiteral("txtHelp1_0"), TwipsRect(105, 3660 + kBelow, 1695, 225),
                  QStringLiteral("Quitting Cinelume"), kHeadingBlue);
-    new LineShape(this, QStringLiteral("Line2"), TwipsPoint(105, 3885),
-                  TwipsPoint(1770, 3885), kHeadingBlue);
-    QPlainTextEdit* quitting = MakeHelpText(this, QStringLiteral("Text3"), TwipsRect(105, 3975, 8520, 645), {});
+    new LineShape(this, QStringLiteral("Line2"), TwipsPoint(105, 3885 + kBelow),
+                  TwipsPoint(1770, 3885 + kBelow), kHeadingBlue);
+    QPlainTextEdit* quitting =
+        MakeHelpText(this, QStringLiteral("Text3"), TwipsRect(105, 3975 + kBelow, 8520, 645), {});
 
-    new ShapeBox(this, QStringLiteral("Shape1"), TwipsRect(2745, 4725, 3255, 600), kHeadingBlue);
+    new ShapeBox(this, QStringLiteral("Shape1"), TwipsRect(2745, 4725 + kBelow, 3255, 600), kHeadingBlue);
     auto* command1 = new QPushButton(QStringLiteral("&Return"), this);
     command1->setObjectName(QStringLiteral("Command1"));
-    command1->setGeometry(TwipsRect(2835, 4815, 1515, 435));
+    command1->setGeometry(TwipsRect(2835, 4815 + kBelow, 1515, 435));
     auto* network = new QPushButton(QStringLiteral("Network Users"), this);
     network->setObjectName(QStringLiteral("cmdNetwork"));
-    network->setGeometry(TwipsRect(4410, 4815, 1515, 435));
+    network->setGeometry(TwipsRect(4410, 4815 + kBelow, 1515, 435));
     // No default button: Enter presses nothing here.
     command1->setAutoDefault(false);
     network->setAutoDefault(false);

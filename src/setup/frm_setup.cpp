@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QGroupBox>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "password/frm_password.h"
 #include "platform/twips.h"
@@ -31,6 +33,13 @@ const QColor kTitleYellow(255, 255, 0);
 const QColor kTitleBox(0, 0, 128);
 
 QByteArray OnOff(bool on) { return on ? QByteArrayLiteral("1") : QByteArrayLiteral("0"); }
+
+// The entries of "cboMonitors", in the order of the setting's values.
+const std::pair<MonitorsSetting, QString> kMonitorsChoices[] = {
+    {MonitorsSetting::PrimaryOnly, QStringLiteral("Primary only")},
+    {MonitorsSetting::EachOwnClips, QStringLiteral("Each its own clips")},
+    {MonitorsSetting::SameClipOnAll, QStringLiteral("The same clip on all")},
+};
 
 // A picture box: draws its bitmap centred, scaled down only when it does not fit. Unlike a
 // disabled QLabel it does not grey the bitmap out when disabled.
@@ -81,6 +90,7 @@ SetupOptions ReadSetupOptions(const Settings& settings) {
     options.random = settings.ReadRandomSetting() == 1;
     options.fullScreen = settings.ReadDefaultVideo() == kDisplayFullscreen;
     options.protect = settings.ReadProtectSetting() == 1;
+    options.monitors = settings.ReadMonitorsSetting();
     return options;
 }
 
@@ -89,6 +99,7 @@ void SaveSetupOptions(const Settings& settings, const SetupOptions& options) {
     settings.WriteSetting("RANDOMIZE", "RANDM", OnOff(options.random));
     settings.WriteSetting("PROTECT", "PW", OnOff(options.protect));
     settings.WriteDriverSetting("DefaultVideo", (options.fullScreen ? kDisplayFullscreen : kDisplayWindow).toLatin1());
+    if (settings.ReadMonitorsSetting() != options.monitors) settings.WriteMonitorsSetting(options.monitors);
 }
 
 void RunSetupPreview(const Settings& settings, SharedState& shared, const SetupOptions& options,
@@ -138,6 +149,7 @@ FrmSetup::FrmSetup(SetupServices services, QWidget* parent)
     chkRandom_->setChecked(options.random);
     (options.fullScreen ? optDisplay1_ : optDisplay0_)->setChecked(true);
     chkPassword_->setChecked(options.protect);
+    cboMonitors_->setCurrentIndex(cboMonitors_->findData(static_cast<int>(options.monitors)));
     WriteFixedDriverOptions(s_.settings);
 }
 
@@ -197,6 +209,12 @@ void FrmSetup::BuildControls(QWidget* client) {
                          TwipsRect(5130, 190, 1800, 255));
     cmdPassword_ = PlaceControl(new QPushButton(QStringLiteral("Set &Password"), frame), QStringLiteral("cmdPassword"),
                          TwipsRect(5145, 495, 1695, 390));
+    // In the free lower band of the frame, under the display options, ending where "Set &Password" ends.
+    auto* lblMonitors = PlaceControl(new QLabel(QStringLiteral("Monitors:"), frame), QStringLiteral("lblMonitors"),
+                                     TwipsRect(2940, 990, 840, 270));
+    cboMonitors_ = PlaceControl(new QComboBox(frame), QStringLiteral("cboMonitors"), TwipsRect(3780, 960, 3060, 330));
+    for (const auto& [value, text] : kMonitorsChoices) cboMonitors_->addItem(text, static_cast<int>(value));
+    lblMonitors->setBuddy(cboMonitors_);
 
     // Lies on the window over the lower left of the frame, drawn above it.
     chkRandom_ = PlaceControl(new QCheckBox(QStringLiteral("Randomize Videos"), client), QStringLiteral("chkRandom"),
@@ -222,7 +240,7 @@ void FrmSetup::BuildControls(QWidget* client) {
 void FrmSetup::SetFocusOrder() {
     const QList<QWidget*> order{cmdMainLibrary_, cmdBackupLibrary_, chkAudio_,     optDisplay0_,
                                 optDisplay1_,    cmdPassword_,      chkPassword_,  cmdExitSetup_,
-                                chkRandom_,      cmdPreview0_};
+                                chkRandom_,      cmdPreview0_,      cboMonitors_};
     for (qsizetype i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
     // The two display options are one stop of the order: Tab enters them at the selected one.
     optDisplay0_->installEventFilter(this);
@@ -258,6 +276,7 @@ SetupOptions FrmSetup::Options() const {
     options.random = chkRandom_->isChecked();
     options.fullScreen = optDisplay1_->isChecked();
     options.protect = chkPassword_->isChecked();
+    options.monitors = static_cast<MonitorsSetting>(cboMonitors_->currentData().toInt());
     return options;
 }
 

@@ -2,33 +2,40 @@
 // frmSetup, the window of the configuration run. Its options live in its controls from the
 // opening to Exit; they reach the settings only through SaveSettings() (Exit, Esc, the File
 // menu's Exit, and the start of a preview). Indexed controls of the design carry their index
-// after an underscore: "Picture1_0", "optDisplay_1", "cmdPreview_0".
+// after an underscore: "Picture1_0", "optDisplay_1", "cmdPreview_0". The monitors choice,
+// "lblMonitors" and "cboMonitors", sits in the free lower band of the "Options" frame; it
+// comes last in the focus order, after the designed controls.
 
 #include <QDialog>
 #include <functional>
 
 #include "setup/setup_services.h"
+#include "store/settings.h"
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
 
 namespace cl {
 
-// The four options of the window, as the settings hold them.
+// The options of the window, as the settings hold them.
 struct SetupOptions {
     bool audio = true;
     bool random = true;
     bool fullScreen = false;
     bool protect = false;
+    MonitorsSetting monitors = MonitorsSetting::PrimaryOnly;
 };
 
 // Opening steps: each option is on only when its setting reads exactly 1; "Full Screen" only
-// when "DefaultVideo" is exactly "240 Line Fullscreen".
+// when "DefaultVideo" is exactly "240 Line Fullscreen"; the monitors as ReadMonitorsSetting().
 SetupOptions ReadSetupOptions(const Settings& settings);
 
-// Writes "AUDIO", "RANDM", "PW" and then "DefaultVideo", in that order.
+// Writes "AUDIO", "RANDM", "PW" and then "DefaultVideo", in that order; then "MONITORS", but
+// only when it differs from what the file reads now, so that a file whose user never chose
+// the monitors stays as it was, and a stored value the choice agrees with stays as written.
 void SaveSetupOptions(const Settings& settings, const SetupOptions& options);
 
 // A preview: saves the options, turns protection off in the settings while runPreview runs
@@ -80,6 +87,7 @@ private:
     QCheckBox* chkRandom_ = nullptr;
     QPushButton* cmdPreview0_ = nullptr;
     QPushButton* cmdExitSetup_ = nullptr;
+    QComboBox* cboMonitors_ = nullptr;
 };
 
 }  // namespace cl

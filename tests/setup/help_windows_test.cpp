@@ -82,6 +82,42 @@ TEST(FrmHelpTest, ShowsTheHelpNotesWordForWord) {
     }
 }
 
+// The monitors paragraph follows the options paragraph; the quitting note and the buttons
+// make room for it below, and every paragraph shows whole.
+TEST(FrmHelpTest, TheMonitorsChoiceIsExplainedUnderTheOptions) {
+    test::RecordingMessageBoxes boxes;
+    FrmHelp help(boxes);
+    help.show();
+    ExpectTexts(&help, {{"txtHelpMonitors",
+                         QStringLiteral("With more than one monitor, the \"Monitors\" list tells what they show:  "
+                                        "\"Primary only\" plays on the primary monitor alone, \"Each its own clips\" "
+                                        "plays the video group on every monitor, each in its own order, and \"The "
+                                        "same clip on all\" plays one video on all of them at once.")}});
+    const QStringList topToBottom{"txtHelp1_6", "txtHelp1_5", "txtHelp1_7", "txtHelp1_1", "txtHelp1_2",
+                                  "txtHelp1_3", "txtHelpMonitors", "txtHelp1_0", "Text3", "Command1"};
+    QWidget* above = nullptr;
+    for (const QString& name : topToBottom) {
+        SCOPED_TRACE(name.toStdString());
+        QWidget* widget = help.findChild<QWidget*>(name);
+        ASSERT_NE(widget, nullptr);
+        if (above) {
+            EXPECT_GT(widget->y(), above->geometry().bottom()) << "below " << above->objectName().toStdString();
+        }
+        EXPECT_LE(widget->geometry().bottom(), help.height()) << "inside the window";
+        if (auto* edit = qobject_cast<QPlainTextEdit*>(widget)) {
+            const QRect needed = edit->fontMetrics().boundingRect(QRect(0, 0, edit->viewport()->width(), 10000),
+                                                                  Qt::TextWordWrap, edit->toPlainText());
+            EXPECT_LE(needed.height(), edit->viewport()->height()) << "the whole text shows";
+        }
+        above = widget;
+    }
+    // The frame around the buttons still holds both.
+    QWidget* shape = help.findChild<QWidget*>(QStringLiteral("Shape1"));
+    for (const char* button : {"Command1", "cmdNetwork"})
+        EXPECT_TRUE(shape->geometry().contains(help.findChild<QWidget*>(QString::fromLatin1(button))->geometry()))
+            << button;
+}
+
 TEST(FrmHelpTest, NetworkUsersShowsItsNoticeAndTheHelpStaysOpen) {
     test::RecordingMessageBoxes boxes;
     FrmHelp help(boxes);

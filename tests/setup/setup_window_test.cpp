@@ -3,6 +3,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -263,7 +266,7 @@ TEST_F(SetupWindowTest, FullScreenSurvivesAVisitToEitherRealEditor) {
 TEST_F(SetupWindowTest, TabFollowsTheFocusOrder) {
     const QStringList order{"cmdMainLibrary", "cmdBackupLibrary", "chkAudio",     "optDisplay_0",
                             "optDisplay_1",   "cmdPassword",      "chkPassword",  "cmdExitSetup",
-                            "chkRandom",      "cmdPreview_0"};
+                            "chkRandom",      "cmdPreview_0",     "cboMonitors"};
     // Tab enters the two display options at the selected one only, as in any option group.
     for (const char* selected : {"optDisplay_0", "optDisplay_1"}) {
         SCOPED_TRACE(selected);
@@ -364,6 +367,163 @@ TEST_F(SetupWindowTest, OpensItsSecondaryWindowsModally) {
     EXPECT_TRUE(window->isVisible());
     // None of them saved the options.
     EXPECT_FALSE(dir.Exists(QStringLiteral("cl.ini")));
+}
+
+// Where every visible named widget lies in the window, in pixels at the tests' 96 DPI, one
+// "name x y width height" line each, sorted; the window's own size first. The monitors choice
+// is left out: the lines are the window as it was before it had one.
+QStringList LayoutLines(QWidget* window) {
+    QStringList lines;
+    auto* monitors = window->findChild<QWidget*>(QStringLiteral("cboMonitors"));
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        const QString name = widget->objectName();
+        if (name.isEmpty() || name.startsWith(QStringLiteral("qt_")) || !widget->isVisibleTo(window)) continue;
+        const bool added = name == QStringLiteral("lblMonitors") ||
+                           (monitors && (widget == monitors || monitors->isAncestorOf(widget)));
+        if (added) continue;
+        const QPoint at = widget->mapTo(window, QPoint(0, 0));
+        lines << QStringLiteral("%1 %2 %3 %4 %5").arg(name).arg(at.x()).arg(at.y()).arg(widget->width()).arg(
+                     widget->height());
+    }
+    lines.sort();
+    lines.prepend(QStringLiteral("frmSetup %1 %2").arg(window->width()).arg(window->height()));
+    return lines;
+}
+
+TEST_F(SetupWindowTest, TheMonitorsChoiceMovesNoControlAndCoversNone) {
+    auto window = MakeWindow();
+    window->show();
+    ASSERT_TRUE(test::WaitUntil([&] { return window->isVisible(); }));
+    // Recorded from the window as it was before the monitors choice.
+    QFile recorded(QDir(QStringLiteral(CL_TEST_DATA)).filePath(QStringLiteral("setup_window_layout.txt")));
+    ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
+    const QStringList before = QString::fromLatin1(recorded.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    const QStringList now = LayoutLines(window.get());
+    EXPECT_EQ(now.join(u'\n').toStdString(), before.join(u'\n').toStdString());
+
+    // The two new controls lie inside the frame's border and on no other control.
+    auto* frame = Child<QWidget>(window.get(), "FrameOptions");
+    auto* label = Child<QLabel>(window.get(), "lblMonitors");
+    auto* choice = Child<QComboBox>(window.get(), "cboMonitors");
+    EXPECT_EQ(label->parentWidget(), frame);
+    EXPECT_EQ(choice->parentWidget(), frame);
+    const QRect inside = frame->rect().adjusted(2, 2, -2, -2);
+    for (QWidget* added : {static_cast<QWidget*>(label), static_cast<QWidget*>(choice)}) {
+        SCOPED_TRACE(added->objectName().toStdString());
+        EXPECT_TRUE(inside.contains(added->geometry())) << "inside the frame";
+        const QRect placed(added->mapTo(window.get(), QPoint(0, 0)), added->size());
+        for (QWidget* other : window->findChildren<QWidget*>()) {
+            if (other == label || other == choice || other->isAncestorOf(added) || choice->isAncestorOf(other) ||
+                other->objectName().isEmpty() || other->objectName().startsWith(QStringLiteral("qt_")) ||
+                !other->isVisibleTo(window.get()))
+                continue;
+            const QRect otherPlaced(other->mapTo(window.get(), QPoint(0, 0)), other->size());
+            EXPECT_FALSE(placed.intersects(otherPlaced)) << other->objectName().toStdString();
+        }
+        EXPECT_FALSE(label->geometry().intersects(choice->geometry()));
+    }
+}
+
+TEST_F(SetupWindowTest, TheMonitorsChoiceIsLabelledPlainly) {
+    auto window = MakeWindow();
+    auto* label = Child<QLabel>(window.get(), "lblMonitors");
+    auto* choice = Child<QComboBox>(window.get(), "cboMonitors");
+    EXPECT_EQ(label->text(), QStringLiteral("Monitors:"));
+    EXPECT_EQ(label->buddy(), choice);
+    QStringList entries;
+    for (int i = 0; i < choice->count(); ++i) entries << choice->itemText(i);
+    EXPECT_EQ(entries, (QStringList{"Primary only", "Each its own clips", "The same clip on all"}));
+    EXPECT_FALSE(choice->isEditable());
+    EXPECT_EQ(choice->font(), Child<QCheckBox>(window.get(), "chkAudio")->font()) << "the window's own font";
+    // Every entry shows whole.
+    const int widest = choice->fontMetrics().horizontalAdvance(entries.at(2));
+    EXPECT_LT(widest, choice->width() - 24);
+}
+
+// A settings file, in one of its stored forms, and the entry it shows.
+struct MonitorsFileCase {
+    const char* name;
+    const char* fixture;  // in tests/data; null: no cl.ini at all
+    const char* shown;
+};
+
+const MonitorsFileCase kMonitorsFiles[] = {
+    {"no file", nullptr, "Primary only"},
+    {"as the setup window writes it without the choice", "cl_no_monitors.ini", "Primary only"},
+    {"CR LF and comments", "cl_crlf.ini", "Primary only"},
+    {"each its own, written oddly", "cl_monitors_odd.ini", "Each its own clips"},
+    {"the same clip", "cl_monitors_same.ini", "The same clip on all"},
+    {"a value this version does not know", "cl_monitors_unknown.ini", "Primary only"},
+};
+
+TEST_F(SetupWindowTest, SavingWithoutTouchingTheMonitorsChoiceLeavesTheFileAsItWas) {
+    for (const MonitorsFileCase& c : kMonitorsFiles) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(dir.FilePath(QStringLiteral("cl.ini")));
+        if (c.fixture) dir.CopyFixture(QString::fromLatin1(c.fixture), QStringLiteral("cl.ini"));
+        const QByteArray before = dir.ReadBytes(QStringLiteral("cl.ini"));
+        auto window = MakeWindow();
+        window->show();
+        EXPECT_EQ(Child<QComboBox>(window.get(), "cboMonitors")->currentText(), QString::fromLatin1(c.shown));
+        Child<QPushButton>(window.get(), "cmdExitSetup")->click();
+        // With no file the save writes the three options exactly as before the choice existed.
+        const QByteArray expected =
+            c.fixture ? before : QByteArray("[AUDIO STATUS]\nAUDIO=1\n[RANDOMIZE]\nRANDM=1\n[PROTECT]\nPW=0\n");
+        EXPECT_EQ(dir.ReadBytes(QStringLiteral("cl.ini")), expected);
+    }
+}
+
+TEST_F(SetupWindowTest, AChosenMonitorsEntryIsSavedWithTheOtherOptions) {
+    const struct {
+        const char* name;
+        const char* fixture;
+        int keyDowns;  // from the entry shown; negative: up
+        QByteArray expectedTail;  // what follows the fixture's bytes (or the three options)
+        QByteArray expectedFile;  // instead, the whole file, when the section was there already
+    } cases[] = {
+        {"no file, each its own", nullptr, 1, "[MONITORS]\nMONITORS=1\n", {}},
+        {"no file, the same clip", nullptr, 2, "[MONITORS]\nMONITORS=2\n", {}},
+        {"CR LF file, the same clip", "cl_crlf.ini", 2, "[MONITORS]\r\nMONITORS=2\r\n", {}},
+        {"odd section back to primary only", "cl_monitors_odd.ini", -1, {},
+         "; monitors chosen by hand\r\n[AUDIO STATUS]\r\nAUDIO=0\r\n[RANDOMIZE]\r\nRANDM=1\r\n"
+         "[PROTECT]\r\nPW=0\r\n[ monitors ]\r\n Monitors =0\r\n"},
+        {"unknown value to each its own", "cl_monitors_unknown.ini", 1, {},
+         "[AUDIO STATUS]\nAUDIO=1\n[RANDOMIZE]\nRANDM=1\n[PROTECT]\nPW=0\n[MONITORS]\nMONITORS=1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(dir.FilePath(QStringLiteral("cl.ini")));
+        if (c.fixture) dir.CopyFixture(QString::fromLatin1(c.fixture), QStringLiteral("cl.ini"));
+        const QByteArray before =
+            c.fixture ? dir.ReadBytes(QStringLiteral("cl.ini"))
+                      : QByteArray("[AUDIO STATUS]\nAUDIO=1\n[RANDOMIZE]\nRANDM=1\n[PROTECT]\nPW=0\n");
+        auto window = MakeWindow();
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(test::WaitUntil([&] { return window->isActiveWindow(); }));
+        auto* choice = Child<QComboBox>(window.get(), "cboMonitors");
+        choice->setFocus();
+        for (int i = 0; i < std::abs(c.keyDowns); ++i)
+            QTest::keyClick(choice, c.keyDowns > 0 ? Qt::Key_Down : Qt::Key_Up);
+        Child<QPushButton>(window.get(), "cmdExitSetup")->click();
+        EXPECT_EQ(dir.ReadBytes(QStringLiteral("cl.ini")), c.expectedFile.isNull() ? before + c.expectedTail
+                                                                                   : c.expectedFile);
+    }
+}
+
+TEST_F(SetupWindowTest, APreviewSavesTheMonitorsChoiceBeforeThePlayerStarts) {
+    auto window = MakeWindow();
+    window->show();
+    Child<QComboBox>(window.get(), "cboMonitors")->setCurrentIndex(2);
+    MonitorsSetting seen = MonitorsSetting::PrimaryOnly;
+    preview = [&] { seen = settings.ReadMonitorsSetting(); };
+    Child<QPushButton>(window.get(), "cmdPreview_0")->click();
+    EXPECT_EQ(seen, MonitorsSetting::SameClipOnAll);
+
+    // Going back before Exit writes the section again, now at the default.
+    Child<QComboBox>(window.get(), "cboMonitors")->setCurrentIndex(0);
+    Child<QPushButton>(window.get(), "cmdExitSetup")->click();
+    EXPECT_EQ(ClIni("MONITORS", "MONITORS"), "0");
 }
 
 }  // namespace
