@@ -133,6 +133,7 @@ TEST_P(DamagedSettings, ReadersGiveTheirValuesAndAWriteKeepsEveryOtherLine) {
     EXPECT_EQ(settings.ReadProtectSetting(), c.protect);
     EXPECT_EQ(settings.ReadThemeSetting(), c.theme);
     EXPECT_EQ(settings.ReadPasswordSetting(), c.password);
+    EXPECT_EQ(settings.ReadMonitorsSetting(), cl::MonitorsSetting::PrimaryOnly) << "a damaged file plays as today";
 
     // Writing one key changes that key alone.
     ASSERT_TRUE(settings.WriteSetting("RANDOMIZE", "RANDM", "0"));
