@@ -369,24 +369,25 @@ TEST_F(SetupWindowTest, OpensItsSecondaryWindowsModally) {
     EXPECT_FALSE(dir.Exists(QStringLiteral("cl.ini")));
 }
 
-// Where every visible named widget lies in the window, in pixels at the tests' 96 DPI, one
-// "name x y width height" line each, sorted; the window's own size first. The monitors choice
-// is left out: the lines are the window as it was before it had one.
+// Where every visible named control lies in the window's area under the menu bar, in pixels
+// at the tests' 96 DPI, one "name x y width height" line each, sorted; the area's own size
+// first. The monitors choice is left out: the lines are the window as it was before it had one.
 QStringList LayoutLines(QWidget* window) {
-    QStringList lines;
+    auto* client = window->findChild<QWidget*>(QStringLiteral("client"));
     auto* monitors = window->findChild<QWidget*>(QStringLiteral("cboMonitors"));
-    for (QWidget* widget : window->findChildren<QWidget*>()) {
+    QStringList lines;
+    for (QWidget* widget : client->findChildren<QWidget*>()) {
         const QString name = widget->objectName();
         if (name.isEmpty() || name.startsWith(QStringLiteral("qt_")) || !widget->isVisibleTo(window)) continue;
         const bool added = name == QStringLiteral("lblMonitors") ||
                            (monitors && (widget == monitors || monitors->isAncestorOf(widget)));
         if (added) continue;
-        const QPoint at = widget->mapTo(window, QPoint(0, 0));
+        const QPoint at = widget->mapTo(client, QPoint(0, 0));
         lines << QStringLiteral("%1 %2 %3 %4 %5").arg(name).arg(at.x()).arg(at.y()).arg(widget->width()).arg(
                      widget->height());
     }
     lines.sort();
-    lines.prepend(QStringLiteral("frmSetup %1 %2").arg(window->width()).arg(window->height()));
+    lines.prepend(QStringLiteral("client %1 %2").arg(client->width()).arg(client->height()));
     return lines;
 }
 
