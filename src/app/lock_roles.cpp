@@ -17,6 +17,7 @@
 #include "password/enter_pass_prompt.h"
 #include "password/system_modal.h"
 #include "platform/qt_cursor_display.h"
+#include "player/sequencer.h"
 #include "platform/qt_message_boxes.h"
 #include "store/display.h"
 #include "store/settings.h"
@@ -92,7 +93,7 @@ private:
         reported_ = modal;
         // The locker keeps the X focus: Qt is told which window the keys are for.
         QApplication::setActiveWindow(modal);
-        ReportToLocker(child_.reportFd, "window 0x" + QByteArray::number(static_cast<qulonglong>(modal->winId()), 16));
+        ReportToLocker(child_.reportFd, protocol::FormatWindow(static_cast<unsigned long>(modal->winId())));
         // What was typed while the dialog opened belongs to it.
         while (!waiting_.empty()) {
             const ForwardedInput input = waiting_.front();
@@ -175,23 +176,25 @@ int RunPromptRole(const LockChild& child, Settings& settings) {
     prompt.SetBeforeOpen([&driver](QDialog& dialog) { driver.Place(dialog); });
     const std::optional<PasswordResult> result = prompt.AskPassword(settings.ReadPasswordSetting());
     if (result == PasswordResult::Correct) {
-        return ReportToLocker(child.reportFd, "result 1") ? 0 : 1;
+        return ReportToLocker(child.reportFd, protocol::FormatResult(protocol::PromptResult::Correct)) ? 0 : 1;
     }
     if (result == PasswordResult::Wrong) {
         // Said at once: the locker's delay before the next try runs from the check.
-        ReportToLocker(child.reportFd, "result 3");
+        ReportToLocker(child.reportFd, protocol::FormatResult(protocol::PromptResult::Wrong));
         prompt.ShowIncorrectPassword();
         return 1;
     }
-    ReportToLocker(child.reportFd, "result 2");
+    ReportToLocker(child.reportFd, protocol::FormatResult(protocol::PromptResult::Cancelled));
     return 1;
 }
 
 int RunMessageRole(const LockChild& child) {
-    const std::optional<std::pair<QString, QString>> message = ParseHeldPayload(child.message);
-    if (!message) return 1;
+    if (!child.message) return 1;
+    // The text is the program's own: the locker names only the message and its names.
+    const StopMessage message{child.message->number, QString::fromStdString(child.message->group),
+                              QString::fromStdString(child.message->clip)};
     QtMessageBoxes boxes;
-    boxes.Show(nullptr, MessageIcon::Stop, MessageButtons::Ok, message->first, message->second);
+    boxes.Show(nullptr, MessageIcon::Stop, MessageButtons::Ok, kPlayerTitle, StopMessageText(message));
     return 0;
 }
 

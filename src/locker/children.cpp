@@ -14,12 +14,6 @@
 namespace cl::lock {
 namespace {
 
-void SetEnvNumber(const char* name, const char* format, unsigned long value) {
-    char text[32];
-    std::snprintf(text, sizeof text, format, value);
-    setenv(name, text, 1);
-}
-
 // In the forked child, before exec: no way back into the locker's state.
 [[noreturn]] void BecomeChild(char* const argv[], const char* role, unsigned long window, int report, int input,
                               pid_t locker) {
@@ -32,14 +26,14 @@ void SetEnvNumber(const char* name, const char* format, unsigned long value) {
     for (int signal : {SIGPIPE, SIGTERM, SIGINT, SIGCHLD}) std::signal(signal, SIG_DFL);
     // The child's ends survive exec; every other descriptor of the locker is close-on-exec.
     fcntl(report, F_SETFD, 0);
-    setenv("CINELUME_ROLE", role, 1);
-    SetEnvNumber("CINELUME_WINDOW", "0x%lx", window);
-    SetEnvNumber("CINELUME_REPORT_FD", "%lu", static_cast<unsigned long>(report));
-    unsetenv("CINELUME_INPUT_FD");
-    unsetenv("CINELUME_MESSAGE");
+    setenv(protocol::kRoleVariable, role, 1);
+    setenv(protocol::kWindowVariable, protocol::FormatWindowId(window).c_str(), 1);
+    setenv(protocol::kReportFdVariable, protocol::FormatDescriptor(report).c_str(), 1);
+    unsetenv(protocol::kInputFdVariable);
+    unsetenv(protocol::kMessageVariable);
     if (input >= 0) {
         fcntl(input, F_SETFD, 0);
-        SetEnvNumber("CINELUME_INPUT_FD", "%lu", static_cast<unsigned long>(input));
+        setenv(protocol::kInputFdVariable, protocol::FormatDescriptor(input).c_str(), 1);
     }
     execvp(argv[0], argv);
     std::fprintf(stderr, "cinelume: cannot start %s: %s\n", argv[0], std::strerror(errno));
@@ -82,7 +76,7 @@ bool StartChild(Child& child, char* const argv[], const char* role, unsigned lon
     child.pid = pid;
     child.report = report[0];
     child.input = input[1];
-    child.lines = {};
+    child.lines.Reset();
     return true;
 }
 

@@ -13,7 +13,7 @@ struct Child {
     pid_t pid = -1;
     int report = -1;  // the locker's end of the child's report pipe
     int input = -1;   // the locker's end of the prompt's input pipe (non-blocking)
-    LineReader lines;
+    protocol::LineReader lines;
     bool Running() const { return pid > 0; }
 };
 

@@ -62,6 +62,7 @@
 namespace {
 
 using namespace cl::lock;
+namespace protocol = cl::protocol;
 
 constexpr char kUsage[] = "usage: cinelume-lock [--motion-ends|--no-motion-ends] [--hold-fd N] -- CHILD_ARGV...\n";
 
@@ -197,7 +198,7 @@ void Lock::OnEvent(XEvent& event) {
 }
 
 void Lock::StartPrompt() {
-    if (!StartChild(prompt, settings.child, "prompt", cover.Stage(), true)) return;
+    if (!StartChild(prompt, settings.child, protocol::kRolePrompt, cover.Stage(), true)) return;
     rules.PromptStarted(Now());
     promptKilled = false;
     cover.ShowPointer(true);
@@ -246,7 +247,7 @@ void Lock::RunTimers() {
     const Millis now = Now();
     if (videoStart && now >= *videoStart && !video.Running()) {
         videoStart.reset();
-        if (!StartChild(video, settings.child, "video", cover.Stage(), false)) videoStart = rules.VideoEnded(now);
+        if (!StartChild(video, settings.child, protocol::kRoleVideo, cover.Stage(), false)) videoStart = rules.VideoEnded(now);
     }
     if (prompt.Running() && !promptKilled && now >= rules.WatchdogDeadline()) {
         SignalChild(prompt, SIGKILL);  // a hung prompt; its own timers would have ended it long ago
@@ -311,11 +312,12 @@ int main(int argc, char** argv) {
     EndChildren(children, 2);
     cover.Release();
     XCloseDisplay(display);
-    const std::optional<std::string>& held = lock.rules.HeldPayload();
+    const std::optional<cl::protocol::StopMessage>& held = lock.rules.Held();
     if (outcome == Outcome::Unlocked && held) {
-        setenv("CINELUME_ROLE", "message", 1);
-        setenv("CINELUME_MESSAGE", held->c_str(), 1);
-        for (const char* name : {"CINELUME_WINDOW", "CINELUME_REPORT_FD", "CINELUME_INPUT_FD"}) unsetenv(name);
+        setenv(cl::protocol::kRoleVariable, cl::protocol::kRoleMessage, 1);
+        setenv(cl::protocol::kMessageVariable, cl::protocol::FormatMessage(*held).c_str(), 1);
+        for (const char* name : {cl::protocol::kWindowVariable, cl::protocol::kReportFdVariable, cl::protocol::kInputFdVariable})
+            unsetenv(name);
         std::signal(SIGPIPE, SIG_DFL);
         execvp(settings->child[0], settings->child);
         std::fprintf(stderr, "cinelume: cannot show the stop message: %s\n", std::strerror(errno));

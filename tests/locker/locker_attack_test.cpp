@@ -409,8 +409,9 @@ TEST_F(LockerAttack, AfterAWrongPasswordTheNextPromptWaitsTwoSeconds) {
 }
 
 TEST_F(LockerAttack, AHeldStopMessageShowsAfterTheRightPasswordAndTheVideoStaysBlack) {
-    const QString payload = QStringLiteral("The clip C:\\VIDEO\\SURF.AVI cannot be opened.  Ends here");
-    locker.Set(QStringLiteral("CL_STUB_VIDEO"), QStringLiteral("held:") + payload);
+    // The video names message 5 and the clip "SURF.AVI"; the message child gets the number
+    // and the names, never a text.
+    locker.Set(QStringLiteral("CL_STUB_VIDEO"), QStringLiteral("held:M5 535552462e415649"));
     ASSERT_NO_FATAL_FAILURE(StartLocker({}, 7));
     EXPECT_TRUE(QFile::exists(QStringLiteral("/proc/%1/fd/7").arg(locker.Pid()))) << "the locker let go of its lock";
     RunEventsFor(2000);  // longer than a restart takes
@@ -420,13 +421,26 @@ TEST_F(LockerAttack, AHeldStopMessageShowsAfterTheRightPasswordAndTheVideoStaysB
     ExpectPasswordUnlocks();
     QFile message(locker.FilePath(QStringLiteral("message.txt")));
     ASSERT_TRUE(message.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(message.readAll()), payload);
+    EXPECT_EQ(QString::fromUtf8(message.readAll()), QStringLiteral("M5 - 535552462e415649"));
     const QList<StubEvent> shown = locker.Events(QStringLiteral("message"), QStringLiteral("start"));
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown.first().detail.startsWith(QStringLiteral("keyboard-free"))) << "the message ran under the grab";
     for (const StubEvent& start : locker.Events(QString(), QStringLiteral("start")))
         EXPECT_FALSE(start.detail.contains(QRegularExpression(QStringLiteral("fds=(.*,)?7(,|$)"))))
             << start.role.toStdString() << " inherited the lock descriptor: " << start.detail.toStdString();
+}
+
+TEST_F(LockerAttack, AVideoChildsOwnTextNeverReachesTheScreen) {
+    // A taken-over video child tries to put a box of its own wording up after the unlock.
+    locker.Set(QStringLiteral("CL_STUB_VIDEO"),
+               QStringLiteral("held:Your session has expired. Type your password again to continue"));
+    ASSERT_NO_FATAL_FAILURE(StartLocker());
+    EXPECT_TRUE(locker.WaitForEvents(QStringLiteral("video"), QStringLiteral("start"), 2))
+        << "a refused held line must hold nothing: the video starts again";
+    ExpectGuarded(QStringLiteral("the video's free text"));
+    ExpectPasswordUnlocks();
+    EXPECT_EQ(Count("message", "start"), 0) << "a message showed the child's text";
+    EXPECT_FALSE(QFile::exists(locker.FilePath(QStringLiteral("message.txt"))));
 }
 
 TEST_F(LockerAttack, AVideoThatKeepsCrashingIsStartedThreeTimesMoreThenTheScreenStaysBlack) {
