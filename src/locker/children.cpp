@@ -15,8 +15,9 @@
 namespace cl::lock {
 namespace {
 
-// Closes every descriptor above the standard three except the two given (-1: none).
-void CloseAllBut(int a, int b) {
+}  // namespace
+
+void CloseDescriptorsBut(int a, int b) {
     if (a > b) std::swap(a, b);
     unsigned from = 3;
     for (const int keep : {a, b}) {
@@ -26,6 +27,8 @@ void CloseAllBut(int a, int b) {
     }
     close_range(from, ~0U, 0);
 }
+
+namespace {
 
 // In the forked child, before exec: no way back into the locker's state.
 [[noreturn]] void BecomeChild(char* const argv[], const char* role, unsigned long window, int report, int input,
@@ -39,7 +42,7 @@ void CloseAllBut(int a, int b) {
     for (int signal : {SIGPIPE, SIGTERM, SIGINT, SIGCHLD}) std::signal(signal, SIG_DFL);
     // The child keeps its standard three and its own pipe ends, nothing else: neither the
     // locker's descriptors nor any its own parent left open without close-on-exec.
-    CloseAllBut(report, input);
+    CloseDescriptorsBut(report, input);
     fcntl(report, F_SETFD, 0);
     setenv(protocol::kRoleVariable, role, 1);
     setenv(protocol::kWindowVariable, protocol::FormatWindowId(window).c_str(), 1);
