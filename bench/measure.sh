@@ -74,6 +74,7 @@ make_module() {  # DIR DISPLAY-MODE CLIP...
   mkdir -p "$dir"
   cp "$build/cinelume" "$dir/cinelume"
   cp "$build/cinelume-lock" "$dir/cinelume-lock"
+  cp "$build/cinelume-prompt" "$dir/cinelume-prompt"
   printf '[THEME]\nTheme=default\n[AUDIO STATUS]\nAUDIO=1\n[RANDOMIZE]\nRANDM=0\n[PROTECT]\nPW=0\n' >"$dir/cl.ini"
   printf '[MCIAVI]\nDefaultVideo=%s\n' "$mode" >"$dir/win.ini"
   printf '%-8s' default >"$dir/clthemes.dat"
@@ -389,5 +390,8 @@ section "Main playlist editor (median of 5 runs, until the window has painted)"
 program_rows "$build/cl_bench_editor"
 section "Password check"
 program_rows "$build/cl_bench_password"
+echo "The password prompt..." >&2
+section "Password prompt, started ahead of time (median of $runs runs)"
+program_rows "$build/cl_bench_prompt" "$build/cinelume-prompt" "$runs"
 
 print_table
