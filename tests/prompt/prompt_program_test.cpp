@@ -13,7 +13,17 @@
 #include <QWidget>
 #include <QWindow>
 #include <X11/Xlib.h>
+#include <atomic>
+#include <csignal>
+#include <fcntl.h>
 #include <memory>
+#include <poll.h>
+#include <string>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 #include "locker/protocol.h"
 #include "platform/twips.h"
@@ -342,6 +352,89 @@ TEST_F(PromptProgramTest, RunsUndumpableAndWithoutCoreFiles) {
     EXPECT_EQ(QFileInfo(proc + QStringLiteral("environ")).ownerId(), 0u);
     Send(Line(protocol::FormatShow()) + Key(kEscape, "\x1b"));
     ASSERT_TRUE(prompt->WaitForExit());
+}
+
+// Started as the screen locker starts it: traced by its parent from before its exec, so that no
+// other process can attach. It runs as it does untraced, and a second tracer is refused.
+TEST_F(PromptProgramTest, TracedByItsParentItRunsAndRefusesAnotherTracer) {
+    int input[2], report[2];
+    ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
+    environment.push_back(std::string(protocol::kWindowVariable) + "=" + protocol::FormatWindowId(stage.winId()));
+    environment.push_back(std::string(protocol::kInputFdVariable) + "=3");
+    environment.push_back(std::string(protocol::kReportFdVariable) + "=4");
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char role[] = "prompt";
+    char program[] = CL_PROMPT_BINARY;
+    char* argv[] = {program, role, nullptr};
+
+    // The tracer: the thread that forks it (ptrace answers only that one) and lets every stop go on.
+    std::atomic<pid_t> child{0};
+    std::atomic<int> exitStatus{-1};
+    std::thread tracer([&] {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+            ::dup2(input[0], 3);
+            ::dup2(report[1], 4);
+            ::execve(program, argv, envp.data());
+            ::_exit(127);
+        }
+        child = pid;
+        bool first = true;
+        for (int status = 0; ::waitpid(pid, &status, 0) == pid;) {
+            if (WIFEXITED(status) || WIFSIGNALED(status)) {
+                exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                break;
+            }
+            int signal = WSTOPSIG(status);
+            if (first && signal == SIGTRAP) {
+                ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void*>(PTRACE_O_EXITKILL));
+                signal = 0;
+                first = false;
+            }
+            ::ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(static_cast<long>(signal)));
+        }
+    });
+    ASSERT_TRUE(WaitUntil([&] { return child.load() != 0; }));  // forked: the pipes' other ends are its
+    ::close(input[0]);
+    ::close(report[1]);
+    // A prompt that ended early must fail the test, not end it.
+    const auto oldPipe = std::signal(SIGPIPE, SIG_IGN);
+    const auto send = [&](const QByteArray& bytes) { return ::write(input[1], bytes.constData(), bytes.size()) == bytes.size(); };
+    QByteArray reports;
+    const auto reported = [&](const std::string& line) {
+        return WaitUntil([&] {
+            pollfd p{report[0], POLLIN, 0};
+            char buffer[256];
+            if (::poll(&p, 1, 0) == 1) {
+                const ssize_t n = ::read(report[0], buffer, sizeof buffer);
+                if (n > 0) reports.append(buffer, n);
+            }
+            return reports.contains(QByteArray::fromStdString(line));
+        });
+    };
+    EXPECT_TRUE(send(Line(protocol::FormatVerifier("SECRET"))));
+    EXPECT_TRUE(reported(protocol::FormatReady())) << reports.toStdString();
+
+    // Another process tries to attach, as a debugger of the same user would.
+    const pid_t attacker = ::fork();
+    if (attacker == 0) ::_exit(::ptrace(PTRACE_ATTACH, child.load(), nullptr, nullptr) == 0 ? 0 : 1);
+    int attackStatus = 0;
+    ASSERT_EQ(::waitpid(attacker, &attackStatus, 0), attacker);
+    EXPECT_EQ(WEXITSTATUS(attackStatus), 1) << "a second tracer attached";
+
+    EXPECT_TRUE(send(Line(protocol::FormatShow()) + Typed("secret") + Key(kReturn, "\r")));
+    EXPECT_TRUE(reported(protocol::FormatResult(protocol::PromptResult::Correct))) << reports.toStdString();
+    tracer.join();
+    EXPECT_EQ(exitStatus.load(), 0);
+    ::close(input[1]);
+    ::close(report[0]);
+    std::signal(SIGPIPE, oldPipe);
 }
 
 // The held stop message as the program shows it: a box under the player's title, answered with
