@@ -10,6 +10,9 @@
 #include <QTimer>
 #include <QWindow>
 #include <deque>
+#include <cerrno>
+#include <poll.h>
+#include <string>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -156,6 +159,26 @@ private:
     Qt::MouseButtons buttons_;
 };
 
+// The locker's first line: the stored verifier it read at the lock's start. Read a byte at a
+// time so that the input lines behind it stay in the pipe for the driver. Nothing when the
+// locker sends something else or nothing within 10 seconds.
+std::optional<QByteArray> ReadVerifier(int fd) {
+    std::string line;
+    for (;;) {
+        pollfd ready{fd, POLLIN, 0};
+        if (::poll(&ready, 1, 10000) != 1) return std::nullopt;
+        char c = 0;
+        const ssize_t n = ::read(fd, &c, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n != 1 || line.size() > protocol::kMaxLine) return std::nullopt;
+        if (c == '\n') break;
+        line.push_back(c);
+    }
+    const std::optional<protocol::PromptInstruction> first = protocol::ParsePromptInstruction(line);
+    if (!first || first->kind != protocol::PromptInstruction::Verifier) return std::nullopt;
+    return QByteArray(first->verifier.data(), static_cast<qsizetype>(first->verifier.size()));
+}
+
 }  // namespace
 
 void HardenPromptProcess() {
@@ -169,12 +192,19 @@ void HardenPromptProcess() {
 }
 
 int RunPromptRole(const LockChild& child, Settings& settings) {
+    // Only the verifier the locker read before any child ran counts: cl.ini may have been
+    // rewritten since by a child of the lock.
+    const std::optional<QByteArray> verifier = ReadVerifier(child.inputFd);
+    if (!verifier) {
+        ReportToLocker(child.reportFd, protocol::FormatResult(protocol::PromptResult::Cancelled));
+        return 1;
+    }
     SharedState shared;
     QtCursorDisplay cursor;
     EnterPassPrompt prompt(settings, shared, cursor, nullptr);
     PromptDriver driver(child);
     prompt.SetBeforeOpen([&driver](QDialog& dialog) { driver.Place(dialog); });
-    const std::optional<PasswordResult> result = prompt.AskPassword(settings.ReadPasswordSetting());
+    const std::optional<PasswordResult> result = prompt.AskPassword(*verifier);
     if (result == PasswordResult::Correct) {
         return ReportToLocker(child.reportFd, protocol::FormatResult(protocol::PromptResult::Correct)) ? 0 : 1;
     }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "locker/protocol.h"
 #include "platform/instance_guard.h"
 #include "platform/wayland_shortcuts.h"
 #include "store/display.h"
@@ -15,7 +16,7 @@
 
 namespace cl {
 
-int BecomeLockerIfProtected(const QString& moduleDir, const QString& modulePath, char** argv) {
+int BecomeLockerIfProtected(const QString& moduleDir, const QString& modulePath) {
     const Settings settings(moduleDir);
     if (settings.ReadProtectSetting() != 1) return -1;
     // Held by the locker for the whole run (the descriptor outlives the exec): a second saver
@@ -23,15 +24,12 @@ int BecomeLockerIfProtected(const QString& moduleDir, const QString& modulePath,
     static InstanceGuard guard(moduleDir, RunKind::Saver);
     if (!guard.Acquire()) return 0;
     const QByteArray holdFd = QByteArray::number(guard.KeepAcrossExec());
-    // In the 240-line look only a click, Escape or space asks for the password.
-    const bool motionEnds = settings.ReadDefaultVideo() != kDisplayFullscreen;
-
-    const QByteArray lockerPath = QFile::encodeName(QFileInfo(modulePath).absolutePath() + QStringLiteral("/cinelume-lock"));
-    const QByteArray module = QFile::encodeName(modulePath);
-    std::vector<const char*> args = {lockerPath.constData(), motionEnds ? "--motion-ends" : "--no-motion-ends",
-                                     "--hold-fd", holdFd.constData(), "--", module.constData()};
-    for (char** arg = argv + 1; *arg != nullptr; ++arg) args.push_back(*arg);
-    args.push_back(nullptr);
+    // The locker reads what else it needs (the verifier, the display mode, the group) itself.
+    const QByteArray lockerPath = QFile::encodeName(QFileInfo(modulePath).absolutePath() + QLatin1Char('/') +
+                                                    QLatin1String(protocol::kLockProgram));
+    const QByteArray module = QFile::encodeName(moduleDir);
+    const std::vector<const char*> args = {lockerPath.constData(), protocol::kModuleDirOption, module.constData(),
+                                           protocol::kHoldFdOption, holdFd.constData(), nullptr};
     ::execv(lockerPath.constData(), const_cast<char* const*>(args.data()));
     std::fprintf(stderr, "cinelume: cannot lock the screen: %s: %s\n", lockerPath.constData(), std::strerror(errno));
     return 1;

@@ -12,7 +12,7 @@ namespace cl {
 // returns only when it did not: -1 when the run is not protected (the caller goes on as
 // usual), 0 when another saver run goes on (this one quits silently), 1 when the locker
 // could not be started (said on standard error; nothing was shown).
-int BecomeLockerIfProtected(const QString& moduleDir, const QString& modulePath, char** argv);
+int BecomeLockerIfProtected(const QString& moduleDir, const QString& modulePath);
 
 // What a protected run on Wayland says at its start: no Wayland compositor of today lets a
 // client keep the session locked (a crash or a kill of it would end the "lock").

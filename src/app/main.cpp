@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     const bool saverRun = mode == cl::RunMode::Saver && child.role == cl::LockRole::None && !hosted;
     if (saverRun && !wayland) {
         // A protected saver becomes the screen locker before anything else is done.
-        if (const int status = cl::BecomeLockerIfProtected(moduleDir, modulePath, argv); status >= 0) return status;
+        if (const int status = cl::BecomeLockerIfProtected(moduleDir, modulePath); status >= 0) return status;
     }
     if (child.role == cl::LockRole::Prompt) cl::HardenPromptProcess();
     // libmpv's native child must not turn its sibling widgets native.

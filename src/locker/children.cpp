@@ -10,8 +10,24 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 namespace cl::lock {
+namespace {
+
+}  // namespace
+
+void CloseDescriptorsBut(int a, int b) {
+    if (a > b) std::swap(a, b);
+    unsigned from = 3;
+    for (const int keep : {a, b}) {
+        if (keep < static_cast<int>(from)) continue;
+        if (static_cast<unsigned>(keep) > from) close_range(from, static_cast<unsigned>(keep) - 1, 0);
+        from = static_cast<unsigned>(keep) + 1;
+    }
+    close_range(from, ~0U, 0);
+}
+
 namespace {
 
 // In the forked child, before exec: no way back into the locker's state.
@@ -24,7 +40,9 @@ namespace {
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     for (int signal : {SIGPIPE, SIGTERM, SIGINT, SIGCHLD}) std::signal(signal, SIG_DFL);
-    // The child's ends survive exec; every other descriptor of the locker is close-on-exec.
+    // The child keeps its standard three and its own pipe ends, nothing else: neither the
+    // locker's descriptors nor any its own parent left open without close-on-exec.
+    CloseDescriptorsBut(report, input);
     fcntl(report, F_SETFD, 0);
     setenv(protocol::kRoleVariable, role, 1);
     setenv(protocol::kWindowVariable, protocol::FormatWindowId(window).c_str(), 1);

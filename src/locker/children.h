@@ -18,8 +18,9 @@ struct Child {
 };
 
 // Forks and executes argv with CINELUME_ROLE=role, CINELUME_WINDOW=0x<window> and
-// CINELUME_REPORT_FD; withInput adds CINELUME_INPUT_FD. The child dies with the locker
-// (SIGTERM). False when the fork or a pipe fails (the child then does not exist).
+// CINELUME_REPORT_FD; withInput adds CINELUME_INPUT_FD. The child keeps no other descriptor
+// and dies with the locker (SIGTERM). False when the fork or a pipe fails (the child then
+// does not exist).
 bool StartChild(Child& child, char* const argv[], const char* role, unsigned long window, bool withInput);
 
 // Reads what the child has written so far and hands each line to onLine; closes the report
@@ -33,6 +34,9 @@ void SignalChild(const Child& child, int signal);
 // SIGTERM to each running child, SIGKILL to those still there after 2 seconds, then reaps
 // them and forgets them.
 void EndChildren(Child* const* children, int count);
+
+// Closes every descriptor above the standard three except the two given (-1: none).
+void CloseDescriptorsBut(int a, int b);
 
 // Low-level reading, for ReadReports: bytes into buffer, 0 at end of file, -1 when nothing
 // is there yet.

@@ -195,7 +195,8 @@ std::pair<int, std::string> RunLocker(const std::string& arguments) {
 TEST(LockerProgram, BadArgumentsGiveTheUsageAndStatus2) {
     for (const char* arguments : {"", "--", "/bin/true", "--motion -- /bin/true", "--hold-fd -- /bin/true",
                                   "--hold-fd x -- /bin/true", "--hold-fd 1 -- /bin/true", "--hold-fd 999 -- /bin/true",
-                                  "--hold-fd 9x -- /bin/true"}) {
+                                  "--hold-fd 9x -- /bin/true", "--module-dir /tmp", "--hold-fd 3", "--module-dir",
+                                  "--module-dir  --hold-fd 3", "--module-dir /tmp --hold-fd 3 --"}) {
         const auto [status, output] = RunLocker(arguments);
         EXPECT_EQ(status, 2) << arguments;
         EXPECT_NE(output.find("usage: cinelume-lock"), std::string::npos) << arguments << ": " << output;

@@ -48,8 +48,8 @@ protected:
         ASSERT_TRUE(WaitUntil(shown)) << "no victim window";
     }
 
-    void StartLocker(const QStringList& options = {}, int holdFd = -1) {
-        locker.Start(options, holdFd);
+    void StartLocker(const QStringList& options = {}, int holdFd = -1, int extraFd = -1) {
+        locker.Start(options, holdFd, extraFd);
         ASSERT_TRUE(WaitUntil([&] { return Guarded().empty(); })) << Guarded() << locker.Errors().toStdString();
         ASSERT_TRUE(locker.WaitForEvents(QStringLiteral("video"), QStringLiteral("start"), 1));
     }
@@ -428,6 +428,20 @@ TEST_F(LockerAttack, AHeldStopMessageShowsAfterTheRightPasswordAndTheVideoStaysB
     for (const StubEvent& start : locker.Events(QString(), QStringLiteral("start")))
         EXPECT_FALSE(start.detail.contains(QRegularExpression(QStringLiteral("fds=(.*,)?7(,|$)"))))
             << start.role.toStdString() << " inherited the lock descriptor: " << start.detail.toStdString();
+}
+
+TEST_F(LockerAttack, ChildrenGetOnlyTheirOwnDescriptors) {
+    // Descriptor 9 is left open without close-on-exec by whoever started the locker.
+    ASSERT_NO_FATAL_FAILURE(StartLocker({}, 7, 9));
+    ASSERT_TRUE(QFile::exists(QStringLiteral("/proc/%1/fd/9").arg(locker.Pid())));
+    ASSERT_NO_FATAL_FAILURE(OpenPrompt());
+    const QList<StubEvent> starts = locker.Events(QString(), QStringLiteral("start"));
+    ASSERT_GE(starts.size(), 2);
+    // What each stub found open besides 0, 1, 2 and its own pipe ends.
+    for (const StubEvent& start : starts)
+        EXPECT_TRUE(start.detail.endsWith(QStringLiteral(" fds=none")))
+            << start.role.toStdString() << " inherited a descriptor: " << start.detail.toStdString();
+    ExpectPasswordUnlocks();
 }
 
 TEST_F(LockerAttack, AVideoChildsOwnTextNeverReachesTheScreen) {

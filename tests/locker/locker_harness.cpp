@@ -29,16 +29,19 @@ LockerRun::~LockerRun() {
     }
 }
 
-void LockerRun::Start(const QStringList& options, int holdFd) {
+void LockerRun::Start(const QStringList& options, int holdFd, int extraFd) {
     QStringList arguments = options;
     QString program = QStringLiteral(CL_LOCKER_BINARY);
-    if (holdFd >= 0) {
-        // The shell opens the descriptor and becomes the locker, as a starter holding its
+    if (holdFd >= 0 || extraFd >= 0) {
+        // The shell opens the descriptors and becomes the locker, as a starter holding its
         // instance lock would.
-        arguments = QStringList{QStringLiteral("-c"), QStringLiteral("exec %1<\"$0\" && exec \"$@\"").arg(holdFd),
-                                FilePath(QStringLiteral("held.lock")), program, QStringLiteral("--hold-fd"),
-                                QString::number(holdFd)} +
-                    options;
+        QString opens;
+        for (const int fd : {holdFd, extraFd})
+            if (fd >= 0) opens += QStringLiteral("exec %1<\"$0\" && ").arg(fd);
+        arguments = QStringList{QStringLiteral("-c"), opens + QStringLiteral("exec \"$@\""),
+                                FilePath(QStringLiteral("held.lock")), program};
+        if (holdFd >= 0) arguments << QStringLiteral("--hold-fd") << QString::number(holdFd);
+        arguments += options;
         program = QStringLiteral("/bin/sh");
         QFile(FilePath(QStringLiteral("held.lock"))).open(QIODevice::WriteOnly);
     }

@@ -33,7 +33,9 @@ public:
     void Set(const QString& name, const QString& value) { environment_.insert(name, value); }
     // cinelume-lock OPTIONS -- stub_child; with holdFd >= 0 the locker inherits that
     // descriptor (open on a file of the run's directory) and gets --hold-fd.
-    void Start(const QStringList& options = {}, int holdFd = -1);
+    // extraFd >= 0: the locker also inherits that descriptor without being told of it, as
+    // from a careless parent.
+    void Start(const QStringList& options = {}, int holdFd = -1, int extraFd = -1);
     bool WaitForExit(int timeoutMs = 10000);
     bool Running() const { return process_.state() != QProcess::NotRunning; }
     int ExitCode() const { return process_.exitCode(); }
