@@ -52,7 +52,11 @@ QRect DialogFrame::CaptionRect() const { return QRect(1, 1, width() - 2, kCaptio
 bool DialogFrame::eventFilter(QObject* watched, QEvent* event) {
     if (watched == dialog_) {
         switch (event->type()) {
-        case QEvent::WindowTitleChange: update(CaptionRect()); break;
+        case QEvent::WindowTitleChange:
+            // The frame's window carries the caption too, for whoever lists windows by name.
+            setWindowTitle(dialog_->windowTitle());
+            update(CaptionRect());
+            break;
         // The dialog centres itself in what holds it as it opens; in the frame, its place is fixed.
         case QEvent::Move:
             if (dialog_->pos() != QPoint(kClientLeft, kClientTop)) dialog_->move(kClientLeft, kClientTop);
