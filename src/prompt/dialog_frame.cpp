@@ -1,5 +1,6 @@
 #include "prompt/dialog_frame.h"
 
+#include <QCloseEvent>
 #include <QDialog>
 #include <QEvent>
 #include <QLinearGradient>
@@ -48,6 +49,11 @@ void DialogFrame::SetPlaceInStage(QPoint place) {
 }
 
 QRect DialogFrame::CaptionRect() const { return QRect(1, 1, width() - 2, kCaption); }
+
+void DialogFrame::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    if (dialog_ != nullptr) dialog_->close();
+}
 
 bool DialogFrame::eventFilter(QObject* watched, QEvent* event) {
     if (watched == dialog_) {

@@ -36,6 +36,9 @@ public:
     QPoint PlaceInStage() const { return place_; }
 
 protected:
+    // A close of the frame's window (a client's WM_DELETE_WINDOW) closes the dialog, as it
+    // would close a dialog framed by a window manager.
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 

@@ -32,6 +32,7 @@
 #include "support/child_process.h"
 #include "support/temp_module_dir.h"
 #include "support/wait.h"
+#include "support/x_client.h"
 #include "support/x_tools.h"
 
 namespace cl {
@@ -196,20 +197,23 @@ TEST_F(PromptProgramTest, WrongPasswordReportsThreeAndShowsTheNoticeInAFrameOfIt
     EXPECT_FALSE(prompt->Output().contains("result 1"));
 }
 
-// Escape, and a click forwarded to where Cancel is in the stage: the frame moves the dialog's
-// controls, and the clicks still find them.
-TEST_F(PromptProgramTest, CancelByEscapeOrByAClickReportsTwo) {
-    for (const bool click : {false, true}) {
-        SCOPED_TRACE(click ? "a click on Cancel" : "Escape");
+// Escape, a click forwarded to where Cancel is in the stage (the frame moves the dialog's
+// controls, and the clicks still find them), and a client's close request to its window.
+TEST_F(PromptProgramTest, CancelByEscapeAClickOrACloseRequestReportsTwo) {
+    enum Way { Escape, ClickOnCancel, DeleteWindow };
+    for (const Way way : {Escape, ClickOnCancel, DeleteWindow}) {
+        SCOPED_TRACE(way);
         StartReady(QStringLiteral("Secret"));
         Send(Line(protocol::FormatShow()) + Typed("secret"));
         ASSERT_TRUE(WaitForWindows(1)) << prompt->Log();
-        if (click) {
-            QRect frame;
-            ASSERT_TRUE(WaitUntil([&] { return (frame = FrameOnScreen(Windows()[0])).width() > 0; }));
+        QRect frame;
+        ASSERT_TRUE(WaitUntil([&] { return (frame = FrameOnScreen(Windows()[0])).width() > 0; }));
+        if (way == ClickOnCancel) {
             const QPoint cancel = TwipsRect(2820, 1740, 1095, 375).center() +
                                   QPoint(DialogFrame::kClientLeft, DialogFrame::kClientTop) + frame.topLeft();
             Send(Click(cancel));
+        } else if (way == DeleteWindow) {
+            test::XClient().SendDeleteWindow(Windows()[0]);
         } else {
             Send(Key(kEscape, "\x1b"));
         }
