@@ -425,5 +425,8 @@ section "Main playlist editor (median of 5 runs, until the window has painted)"
 program_rows "$build/cl_bench_editor"
 section "Password check"
 program_rows "$build/cl_bench_password"
+echo "The password prompt..." >&2
+section "Password prompt, started ahead of time (median of $runs runs)"
+program_rows "$build/cl_bench_prompt" "$build/cinelume-prompt" "$runs"
 
 print_table

@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "app/lock_roles.h"
 #include "app/locked_start.h"
 #include "app/run_mode.h"
 #include "app/startup.h"
@@ -22,7 +21,6 @@
 #include "platform/session_platform.h"
 #include "platform/signal_watcher.h"
 #include "platform/x_connection_guard.h"
-#include "store/settings.h"
 
 // The module description by which the saver is listed (`strings cinelume | grep SCRNSAVE`).
 extern "C" [[gnu::used]] const char cinelume_module_description[] = "SCRNSAVE : Cinelume";
@@ -53,7 +51,8 @@ int main(int argc, char** argv) {
         // A protected saver becomes the screen locker before anything else is done.
         if (const int status = cl::BecomeLockerIfProtected(moduleDir, modulePath); status >= 0) return status;
     }
-    if (child.role == cl::LockRole::Prompt) cl::HardenPromptProcess();
+    // The locker's prompt and held message are cinelume-prompt's, never this program's.
+    if (child.role == cl::LockRole::Prompt || child.role == cl::LockRole::Message) return 1;
     // libmpv's native child must not turn its sibling widgets native.
     QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     QApplication app(argc, argv);
@@ -62,12 +61,6 @@ int main(int argc, char** argv) {
     // The X locker's grabs do not hold a Wayland compositor back: there the password stays the
     // saver's own gate, and the run says what that is worth.
     if (saverRun && wayland) cl::SayWhatThePasswordIsOnWayland(moduleDir);
-
-    if (child.role == cl::LockRole::Prompt) {
-        cl::Settings settings(moduleDir);
-        return cl::RunPromptRole(child, settings);
-    }
-    if (child.role == cl::LockRole::Message) return cl::RunMessageRole(child);
 
     const int status = [&] {
         cl::Startup startup(mode, moduleDir, child);

@@ -37,10 +37,11 @@ void TempModuleDir::CopyFixture(const QString& fixture, const QString& name) con
 }
 
 QString TempModuleDir::InstallModule() const {
-    // The module and, beside it, the screen locker a protected run becomes.
+    // The module and, beside it, the screen locker a protected run becomes and its prompt.
     const QString source = QStringLiteral(CL_MODULE_BINARY);
     const QString locker = QFileInfo(source).dir().filePath(QStringLiteral("cinelume-lock"));
-    for (const QString& file : {source, locker}) {
+    const QString prompt = QFileInfo(source).dir().filePath(QStringLiteral("cinelume-prompt"));
+    for (const QString& file : {source, locker, prompt}) {
         const QString target = FilePath(QFileInfo(file).fileName());
         QFile::remove(target);
         if (::link(QFile::encodeName(file).constData(), QFile::encodeName(target).constData()) != 0 &&
