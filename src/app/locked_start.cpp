@@ -1,36 +1,36 @@
 #include "app/locked_start.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
 #include <vector>
 
-#include "platform/instance_guard.h"
 #include "platform/wayland_shortcuts.h"
 #include "store/display.h"
 #include "store/settings.h"
 
 namespace cl {
 
-int BecomeLockerIfProtected(const QString& moduleDir, const QString& modulePath, char** argv) {
+int BecomeLockerIfProtected(const QString& moduleDir, const QString& programDir, int holdFd) {
     const Settings settings(moduleDir);
     if (settings.ReadProtectSetting() != 1) return -1;
-    // Held by the locker for the whole run (the descriptor outlives the exec): a second saver
-    // quits, the setup window waits.
-    static InstanceGuard guard(moduleDir, RunKind::Saver);
-    if (!guard.Acquire()) return 0;
-    const QByteArray holdFd = QByteArray::number(guard.KeepAcrossExec());
     // In the 240-line look only a click, Escape or space asks for the password.
     const bool motionEnds = settings.ReadDefaultVideo() != kDisplayFullscreen;
 
-    const QByteArray lockerPath = QFile::encodeName(QFileInfo(modulePath).absolutePath() + QStringLiteral("/cinelume-lock"));
-    const QByteArray module = QFile::encodeName(modulePath);
-    std::vector<const char*> args = {lockerPath.constData(), motionEnds ? "--motion-ends" : "--no-motion-ends",
-                                     "--hold-fd", holdFd.constData(), "--", module.constData()};
-    for (char** arg = argv + 1; *arg != nullptr; ++arg) args.push_back(*arg);
+    const QByteArray lockerPath = QFile::encodeName(programDir + QStringLiteral("/cinelume-lock"));
+    const QByteArray saverPath = QFile::encodeName(programDir + QStringLiteral("/cinelume-saver"));
+    const QByteArray module = QFile::encodeName(moduleDir);
+    const QByteArray hold = QByteArray::number(holdFd);
+    std::vector<const char*> args = {lockerPath.constData(), motionEnds ? "--motion-ends" : "--no-motion-ends"};
+    // Held by the locker for the whole run: a second saver quits, the setup window waits.
+    if (holdFd >= 0) {
+        args.push_back("--hold-fd");
+        args.push_back(hold.constData());
+    }
+    for (const char* arg : {"--", saverPath.constData(), "--plan", "video", "--module-dir", module.constData()})
+        args.push_back(arg);
     args.push_back(nullptr);
     ::execv(lockerPath.constData(), const_cast<char* const*>(args.data()));
     std::fprintf(stderr, "cinelume: cannot lock the screen: %s: %s\n", lockerPath.constData(), std::strerror(errno));
