@@ -1,28 +1,25 @@
 // cinelume-saver: the Qt and libmpv program the launcher (cinelume) starts, for the plan it
-// gives on the command line (app/saver_plan.h): the setup window, the saver on Wayland or on
-// X11, the video of the locker's stage, or the clips in a host's window. It decides none of
-// that again. Everything starts from the creation of the player window (Startup).
+// gives on the command line (app/saver_plan.h): the setup window, the saver on Wayland, the
+// video of the X11 locker's stage (the locker starts it), or the clips in a host's window. It
+// decides none of that again. Everything starts from the creation of the player window (Startup).
 //
 // Lifetimes, in the order they end: the signal watcher, then the Startup object (and with it
 // every run, whose video device ends libmpv before its X windows go), then the application
 // object and its X connection. A Wayland run leaves without ending the application object.
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QStringList>
 #include <clocale>
 #include <cstdio>
 #include <unistd.h>
 
-#include "app/lock_roles.h"
-#include "app/locked_start.h"
 #include "app/saver_plan.h"
 #include "app/startup.h"
+#include "app/wayland_gate_notice.h"
 #include "platform/display_check.h"
 #include "platform/lock_child.h"
 #include "platform/signal_watcher.h"
 #include "platform/x_connection_guard.h"
-#include "store/settings.h"
 
 namespace {
 
@@ -44,17 +41,13 @@ int main(int argc, char** argv) {
     const bool wayland = plan->kind == cl::SaverKind::Wayland;
     // The plan's platform; the setup window's was told by the launcher.
     if (wayland) qputenv("QT_QPA_PLATFORM", "wayland");
-    if (plan->kind == cl::SaverKind::Video || plan->kind == cl::SaverKind::Hosted || plan->kind == cl::SaverKind::X11)
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    if (plan->kind == cl::SaverKind::X11) {
-        // A protected saver becomes the screen locker before anything else is done.
-        const QString programDir = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
-        if (const int status = cl::BecomeLockerIfProtected(plan->moduleDir, programDir, plan->holdFd); status >= 0)
-            return status;
-    }
-    // The locker gives its children their role in the environment.
+    if (plan->kind == cl::SaverKind::Video || plan->kind == cl::SaverKind::Hosted) qputenv("QT_QPA_PLATFORM", "xcb");
+    // The locker gives its video child the stage and the report pipe in the environment.
     const cl::LockChild child = plan->kind == cl::SaverKind::Video ? cl::LockChildFromEnvironment() : cl::LockChild{};
-    if (child.role == cl::LockRole::Prompt) cl::HardenPromptProcess();
+    if (plan->kind == cl::SaverKind::Video && child.role != cl::LockRole::Video) {
+        std::fputs("cinelume-saver: the video plan is the locker's: its stage and report pipe are missing\n", stderr);
+        return 2;
+    }
     // Qt aborts when its display does not answer: say so and end with status 1 instead.
     if (const std::string problem = cl::DisplayProblem(); !problem.empty()) {
         std::fprintf(stderr, "cinelume: %s\n", problem.c_str());
@@ -72,12 +65,6 @@ int main(int argc, char** argv) {
     // The X locker's grabs do not hold a Wayland compositor back: there the password stays the
     // saver's own gate, and the run says what that is worth.
     if (wayland) cl::SayWhatThePasswordIsOnWayland(plan->moduleDir);
-
-    if (child.role == cl::LockRole::Prompt) {
-        cl::Settings settings(plan->moduleDir);
-        return cl::RunPromptRole(child, settings);
-    }
-    if (child.role == cl::LockRole::Message) return cl::RunMessageRole(child);
 
     const int status = [&] {
         cl::Startup startup(*plan, child);

@@ -12,14 +12,13 @@ std::optional<SaverPlan> SaverPlanFor(const QStringList& arguments) {
     for (qsizetype i = 0; i < arguments.size(); i += 2) {
         const QString& word = arguments[i];
         const bool known = word == QLatin1String("--plan") || word == QLatin1String("--module-dir") ||
-                           word == QLatin1String("--host-window") || word == QLatin1String("--hold-fd");
+                           word == QLatin1String("--host-window");
         if (!known || i + 1 >= arguments.size() || values.count(word) != 0) return std::nullopt;
         values[word] = arguments[i + 1];
     }
     static const std::map<QString, SaverKind> kinds = {
         {QStringLiteral("setup"), SaverKind::Setup},   {QStringLiteral("video"), SaverKind::Video},
         {QStringLiteral("wayland"), SaverKind::Wayland}, {QStringLiteral("hosted"), SaverKind::Hosted},
-        {QStringLiteral("x11"), SaverKind::X11},
     };
     const auto kind = kinds.find(values[QStringLiteral("--plan")]);
     if (kind == kinds.end()) return std::nullopt;
@@ -35,11 +34,6 @@ std::optional<SaverPlan> SaverPlanFor(const QStringList& arguments) {
             launch::ParseWindowId(values[QStringLiteral("--host-window")].toStdString());
         if (!id) return std::nullopt;
         plan.hostWindow = *id;
-    }
-    if (values.count(QStringLiteral("--hold-fd")) != 0) {
-        bool ok = false;
-        plan.holdFd = values[QStringLiteral("--hold-fd")].toInt(&ok);
-        if (plan.kind != SaverKind::X11 || !ok || plan.holdFd < 3) return std::nullopt;
     }
     return plan;
 }

@@ -1,14 +1,12 @@
 #pragma once
 // What cinelume-saver is to do, as the launcher (or the locker) gives it on the command line:
 //
-//   cinelume-saver --plan setup|video|wayland|hosted|x11 --module-dir DIR [--host-window ID]
-//                  [--hold-fd N]
+//   cinelume-saver --plan setup|video|wayland|hosted --module-dir DIR [--host-window ID]
 //
 //   setup     the setup window
-//   video     the clips in the locker's stage (CINELUME_WINDOW), reporting to the locker
+//   video     the clips in the X11 locker's stage (CINELUME_WINDOW), reporting to the locker
 //   wayland   the saver on Wayland, with its own password gate
 //   hosted    the clips inside a host's window (--host-window), which locks the screen itself
-//   x11       the saver on X11 (--hold-fd: the launcher's previous-instance descriptor)
 // The program decides none of this again.
 
 #include <QString>
@@ -17,13 +15,12 @@
 
 namespace cl {
 
-enum class SaverKind { Setup, Video, Wayland, Hosted, X11 };
+enum class SaverKind { Setup, Video, Wayland, Hosted };
 
 struct SaverPlan {
     SaverKind kind = SaverKind::Setup;
     QString moduleDir;       // absolute
     quint32 hostWindow = 0;  // hosted only
-    int holdFd = -1;         // x11 only
 };
 
 // The plan of the arguments (without the program name); nothing for any other command line:
@@ -32,8 +29,7 @@ struct SaverPlan {
 std::optional<SaverPlan> SaverPlanFor(const QStringList& arguments);
 
 inline constexpr char kSaverUsage[] =
-    "usage: cinelume-saver --plan setup|video|wayland|hosted|x11 --module-dir DIR [--host-window ID] "
-    "[--hold-fd N]\n"
+    "usage: cinelume-saver --plan setup|video|wayland|hosted --module-dir DIR [--host-window ID]\n"
     "cinelume-saver is started by cinelume; run cinelume instead.\n";
 
 }  // namespace cl

@@ -81,7 +81,6 @@ bool Startup::Run() {
     case SaverKind::Setup:
         break;
     case SaverKind::Wayland:
-    case SaverKind::X11:
         // The launcher holds this run's previous-instance indication.
         run_ = MakeRun(true);
         run_->TakeBaselineAndHideCursor();

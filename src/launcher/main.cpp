@@ -4,7 +4,8 @@
 //
 //   help, version          printed here
 //   setup ("/c")           cinelume-saver --plan setup --module-dir DIR
-//   saver on X11           cinelume-lock (it covers and grabs first, then starts the video)
+//   saver on X11           cinelume-lock --module-dir DIR --hold-fd N (it covers and grabs
+//                          first, protected or not, then starts the video and the prompt)
 //   saver on Wayland       cinelume-saver --plan wayland --module-dir DIR
 //   a host's window        cinelume-saver --plan hosted --module-dir DIR --host-window ID
 //
@@ -21,6 +22,7 @@
 #include "launcher/module_directory.h"
 #include "launcher/program_directory.h"
 #include "launcher/run_plan.h"
+#include "locker/protocol.h"
 #include "platform/instance_guard.h"
 
 // The module description by which the saver is listed (`strings cinelume | grep SCRNSAVE`).
@@ -102,7 +104,7 @@ int main(int argc, char** argv) {
     if (const std::optional<std::string> qtPlatform = QtPlatformFor(plan, facts))
         ::setenv("QT_QPA_PLATFORM", qtPlatform->c_str(), 1);
 
-    const std::string saver = *programDir + "/cinelume-saver";
+    const std::string saver = *programDir + "/" + cl::protocol::kSaverProgram;
     switch (plan.kind) {
     case PlanKind::Setup:
         return Exec(saver, {"--plan", "setup", "--module-dir", moduleDir.path});
@@ -118,5 +120,7 @@ int main(int argc, char** argv) {
     if (!guard.Acquire()) return 0;  // another saver run goes on: quit silently
     const std::string holdFd = std::to_string(guard.KeepAcrossExec());
     if (plan.kind == PlanKind::WaylandSaver) return Exec(saver, {"--plan", "wayland", "--module-dir", moduleDir.path});
-    return Exec(saver, {"--plan", "x11", "--module-dir", moduleDir.path, "--hold-fd", holdFd});
+    // On X11 the locker covers and grabs first, protected or not, then starts the video.
+    return Exec(*programDir + "/" + cl::protocol::kLockProgram,
+                {cl::protocol::kModuleDirOption, moduleDir.path, cl::protocol::kHoldFdOption, holdFd});
 }

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "locker/protocol.h"
+
 namespace cl::launch {
 
 std::string LauncherDirectory() {
@@ -17,7 +19,7 @@ std::string LauncherDirectory() {
 
 std::optional<std::string> FindProgramDirectory(const std::string& launcherDir, const std::string& installedRelative) {
     for (const std::string& candidate : {launcherDir, launcherDir + "/" + installedRelative}) {
-        if (::access((candidate + "/cinelume-saver").c_str(), X_OK) != 0) continue;
+        if (::access((candidate + "/" + protocol::kSaverProgram).c_str(), X_OK) != 0) continue;
         char real[PATH_MAX];
         return ::realpath(candidate.c_str(), real) != nullptr ? std::string(real) : candidate;
     }

@@ -118,7 +118,7 @@ bool Player::ClipsGoOn() const {
 bool Player::Start() {
     const Sequencer::Choice choice = sequencer_.ChoosePlaylist(s_.settings.ReadThemeSetting());
     if (choice != Sequencer::Choice::Ok) {
-        Fatal(sequencer_.FatalMessage(choice));
+        Fatal(sequencer_.FatalStopMessage(choice));
         return false;
     }
     if (sequencer_.FirstClipStatus() == Sequencer::kBackupPlaylist) {
@@ -177,7 +177,7 @@ void Player::ClipCannotOpen() {
         HoldMissingClipMessage();
         return;
     }
-    Fatal(sequencer_.MissingClipMessage());
+    Fatal(sequencer_.MissingClipStopMessage());
 }
 
 void Player::LayOutClip() {
@@ -261,8 +261,8 @@ void Player::LeaveSaver() {
         s_.cursor.ShowCursor(true);
         cursorShown = true;
         if (protectFlag_ == 1 && !AskForPassword(cursorShown)) return;
-        if (!heldMessage_.isEmpty()) {
-            ShowStopMessage(heldMessage_);
+        if (heldMessage_) {
+            ShowStopMessage(*heldMessage_);
             if (state_ == RunState::Ended) return;  // ended from outside behind the box
         }
         s_.device.Close();
@@ -289,7 +289,7 @@ bool Player::AskForPassword(bool& cursorShown) {
 }
 
 void Player::Restore(bool& cursorShown) {
-    SetState(heldMessage_.isEmpty() ? RunState::Playing : RunState::Held);
+    SetState(!heldMessage_ ? RunState::Playing : RunState::Held);
     s_.view.MakeTopmost();
     s_.view.MakeSystemModal();
     s_.cursor.ShowCursor(false);
@@ -307,7 +307,7 @@ void Player::Recovery(bool cursorShown, RunState before) {
             if (cursorShown) s_.cursor.ShowCursor(false);
             return;
         }
-        SetState(heldMessage_.isEmpty() ? RunState::Playing : RunState::Held);
+        SetState(!heldMessage_ ? RunState::Playing : RunState::Held);
         s_.view.SetInputEnabled(true);
         s_.view.MakeTopmost();
         s_.view.MakeSystemModal();
@@ -322,16 +322,16 @@ void Player::QuitPlayer() {
     if (s_.quitPlayer) s_.quitPlayer();
 }
 
-void Player::Fatal(const QString& message) {
+void Player::Fatal(const StopMessage& message) {
     s_.cursor.ShowCursor(true);
     ShowStopMessage(message);
     if (state_ != RunState::Ended) QuitPlayer();
 }
 
-void Player::ShowStopMessage(const QString& message) {
+void Player::ShowStopMessage(const StopMessage& message) {
     SetState(RunState::Leaving);
     s_.view.ReleaseInputGrab();
-    s_.boxes.Show(s_.view.MessageParent(), MessageIcon::Stop, MessageButtons::Ok, kPlayerTitle, message);
+    s_.boxes.ShowStop(s_.view.MessageParent(), kPlayerTitle, StopMessageText(message), message);
 }
 
 bool Player::GuardsTheDesktop() const { return protectFlag_ == 1 && s_.shared.previewFlag != 1; }
@@ -340,7 +340,7 @@ void Player::HoldMissingClipMessage() {
     // A protected saver must not end without its password when its clips go missing (a disc
     // taken out): its message would give the desktop away. The screen stays black behind the
     // grab, and the message is shown once the password has been given.
-    heldMessage_ = sequencer_.MissingClipMessage();
+    heldMessage_ = sequencer_.MissingClipStopMessage();
     playState_ = PlayState::Empty;
     modeWord_ = ModeWord::None;
     s_.device.Close();

@@ -14,13 +14,10 @@ TEST(SaverPlanTest, ThePlanAsGivenAndNothingElse) {
         QStringList arguments;
         std::optional<SaverKind> kind;  // nothing: refused
         quint32 hostWindow = 0;
-        int holdFd = -1;
     } cases[] = {
         {"setup", {"--plan", "setup", "--module-dir", dir}, SaverKind::Setup},
         {"video", {"--plan", "video", "--module-dir", dir}, SaverKind::Video},
         {"wayland", {"--plan", "wayland", "--module-dir", dir}, SaverKind::Wayland},
-        {"x11", {"--plan", "x11", "--module-dir", dir, "--hold-fd", "5"}, SaverKind::X11, 0, 5},
-        {"x11 without a descriptor", {"--plan", "x11", "--module-dir", dir}, SaverKind::X11},
         {"hosted", {"--plan", "hosted", "--module-dir", dir, "--host-window", "0x400001"}, SaverKind::Hosted,
          0x400001},
         {"in another order", {"--module-dir", dir, "--host-window", "77", "--plan", "hosted"}, SaverKind::Hosted, 77},
@@ -37,10 +34,8 @@ TEST(SaverPlanTest, ThePlanAsGivenAndNothingElse) {
         {"a window outside a hosted plan", {"--plan", "wayland", "--module-dir", dir, "--host-window", "7"},
          std::nullopt},
         {"a window that is no id", {"--plan", "hosted", "--module-dir", dir, "--host-window", "zz"}, std::nullopt},
-        {"a descriptor outside the x11 plan", {"--plan", "setup", "--module-dir", dir, "--hold-fd", "5"},
-         std::nullopt},
-        {"a standard descriptor", {"--plan", "x11", "--module-dir", dir, "--hold-fd", "1"}, std::nullopt},
-        {"a descriptor that is no number", {"--plan", "x11", "--module-dir", dir, "--hold-fd", "5x"}, std::nullopt},
+        {"the saver on X11 is the locker's", {"--plan", "x11", "--module-dir", dir}, std::nullopt},
+        {"a descriptor is the locker's", {"--plan", "setup", "--module-dir", dir, "--hold-fd", "5"}, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -50,7 +45,6 @@ TEST(SaverPlanTest, ThePlanAsGivenAndNothingElse) {
         EXPECT_EQ(plan->kind, *c.kind);
         EXPECT_EQ(plan->moduleDir, dir);
         EXPECT_EQ(plan->hostWindow, c.hostWindow);
-        EXPECT_EQ(plan->holdFd, c.holdFd);
     }
 }
 

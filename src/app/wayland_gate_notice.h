@@ -1,18 +1,10 @@
 #pragma once
-// The start of a password-protected saver run on X11: the screen locker (cinelume-lock, in the
-// program directory) becomes this process before anything else happens, so that the cover and
-// the grabs are in place before any playlist is read or clip opened. The locker then starts
-// cinelume-saver again for the video and the password prompt (platform/lock_child.h).
+// What a protected saver run on Wayland, where no locker exists and the password stays the
+// saver's own gate, says about that gate at its start.
 
 #include <QString>
 
 namespace cl {
-
-// For a protected saver run, becomes the locker, handing it holdFd (the launcher's
-// previous-instance descriptor, -1 for none); returns only when it did not: -1 when the run is
-// not protected (the caller goes on as usual), 1 when the locker could not be started (said on
-// standard error; nothing was shown).
-int BecomeLockerIfProtected(const QString& moduleDir, const QString& programDir, int holdFd);
 
 // What a protected run on Wayland says at its start: no Wayland compositor of today lets a
 // client keep the session locked (a crash or a kill of it would end the "lock").
