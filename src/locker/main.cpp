@@ -423,7 +423,7 @@ int main(int argc, char** argv) {
     // The cover and both grabs, before anything else runs.
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
-        std::fputs("cinelume: cannot open the X display\n", stderr);
+        std::fprintf(stderr, "cinelume: cannot open the display: no X server answers at DISPLAY=%s\n", XDisplayName(nullptr));
         return 1;
     }
     fcntl(ConnectionNumber(display), F_SETFD, FD_CLOEXEC);  // no child speaks as the locker
