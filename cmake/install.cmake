@@ -22,7 +22,7 @@ set(CINELUME_MODULE_DIR lib/cinelume)
 set(CINELUME_DIST_DIR ${PROJECT_SOURCE_DIR}/dist)
 
 # The screen locker of protected runs lives beside the module, which starts it from there.
-install(TARGETS cinelume cinelume-lock RUNTIME DESTINATION ${CINELUME_MODULE_DIR})
+install(TARGETS cinelume cinelume-saver cinelume-lock RUNTIME DESTINATION ${CINELUME_MODULE_DIR})
 
 install(CODE [[
   set(cl_root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in a build directory of their own and runs each
 # for a while, starting from the committed corpus (tests/fuzz/corpus/<target>/).
-#   fuzz.sh [SECONDS] [--build-dir DIR] [--target ini|playlists|verifier]... [--ci]
+#   fuzz.sh [SECONDS] [--build-dir DIR] [--target ini|playlists|verifier|lock_lines]... [--ci]
 # SECONDS is the run time of each target (default 300). New inputs the fuzzer finds go to
 # DIR/fuzz-corpus/<target>/, failing inputs to DIR/fuzz-artifacts/; copy a failing input
 # into tests/fuzz/corpus/<target>/ once it is mended, so that the unit tests replay it.
@@ -21,7 +21,7 @@ while [[ $# -gt 0 ]]; do
     *) echo "usage: $0 [SECONDS] [--build-dir DIR] [--target NAME]... [--ci]" >&2; exit 2 ;;
   esac
 done
-[[ ${#targets[@]} -gt 0 ]] || targets=(ini playlists verifier)
+[[ ${#targets[@]} -gt 0 ]] || targets=(ini playlists verifier lock_lines)
 
 clang=$(command -v clang++ || true)
 if [[ -z "$clang" ]] || ! echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, long) { return 0; }' |

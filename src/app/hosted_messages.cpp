@@ -23,9 +23,12 @@ MessageAnswer HostedMessages::Show(WindowHandle*, MessageIcon, MessageButtons, c
     return MessageAnswer::Ok;
 }
 
-MessageAnswer HeldMessages::Show(WindowHandle*, MessageIcon, MessageButtons, const QString& title,
-                                 const QString& text) {
-    ReportToLocker(reportFd_, "held " + HeldPayload(title, text));
+MessageAnswer HeldMessages::ShowStop(WindowHandle*, const QString&, const QString&, const StopMessage& message) {
+    const QByteArray clip = message.clip.toUtf8();
+    std::optional<std::string> line = protocol::FormatHeld(message.number, std::string_view(clip.constData(), clip.size()));
+    // A clip name the line cannot carry is left out: the message is still the right one.
+    if (!line) line = protocol::FormatHeld(message.number, {});
+    if (line) ReportToLocker(reportFd_, *line);
     return MessageAnswer::Ok;
 }
 

@@ -9,13 +9,17 @@ namespace cl {
 
 class FrmVideo;
 
-// The same inside the screen locker's window: the locker keeps the message until the right
-// password has been given ("held"), and the run goes on to its end at once.
+// The same inside the screen locker's window: the locker keeps the stop message, by its
+// number and clip, until the lock has ended ("held"), and the run goes on to its end at once.
+// No text goes to the locker: it shows the program's own wording for the number.
 class HeldMessages : public MessageBoxes {
 public:
     void SetReportFd(int fd) { reportFd_ = fd; }
-    MessageAnswer Show(WindowHandle* parent, MessageIcon icon, MessageButtons buttons, const QString& title,
-                       const QString& text) override;
+    MessageAnswer Show(WindowHandle*, MessageIcon, MessageButtons, const QString&, const QString&) override {
+        return MessageAnswer::Ok;
+    }
+    MessageAnswer ShowStop(WindowHandle* parent, const QString& title, const QString& text,
+                           const StopMessage& message) override;
     void Beep() override {}
 
 private:

@@ -2,30 +2,9 @@
 
 #include <X11/keysym.h>
 #include <algorithm>
-#include <charconv>
-#include <cstdio>
 #include <cstring>
 
 namespace cl::lock {
-namespace {
-
-// The whole text as a number of that base, nothing else around it.
-template <typename T>
-std::optional<T> Number(std::string_view text, int base) {
-    T value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-// The text after "word " when the line starts with it.
-std::optional<std::string_view> After(std::string_view line, std::string_view word) {
-    if (line.size() <= word.size() || line.substr(0, word.size()) != word || line[word.size()] != ' ')
-        return std::nullopt;
-    return line.substr(word.size() + 1);
-}
-
-}  // namespace
 
 bool LockRules::StartsPrompt(const InputEvent& event, Millis now) const {
     if (prompting_ || now < wrongUntil_) return false;
@@ -48,15 +27,15 @@ void LockRules::PromptStarted(Millis now) {
 }
 
 std::optional<unsigned long> LockRules::PromptReported(std::string_view line, Millis now) {
-    if (!prompting_) return std::nullopt;
-    if (auto id = After(line, "window"); id && id->size() > 2 && id->substr(0, 2) == "0x")
-        return Number<unsigned long>(id->substr(2), 16);
-    const auto result = After(line, "result");
-    const auto n = result ? Number<int>(*result, 10) : std::nullopt;
+    using protocol::PromptReport;
+    using protocol::PromptResult;
+    const std::optional<PromptReport> report = protocol::ParsePromptReport(line);
+    if (!prompting_ || !report) return std::nullopt;
+    if (report->kind == PromptReport::Window) return report->window;
     // A prompt checks one password: after a wrong one it has nothing more to say.
-    if (!n || *n < 1 || *n > 3 || result_ == 3) return std::nullopt;
-    result_ = *n;
-    if (*n == 3) wrongUntil_ = now + kWrongPasswordDelay;
+    if (report->kind != PromptReport::Result || result_ == static_cast<int>(PromptResult::Wrong)) return std::nullopt;
+    result_ = static_cast<int>(report->result);
+    if (report->result == PromptResult::Wrong) wrongUntil_ = now + kWrongPasswordDelay;
     return std::nullopt;
 }
 
@@ -69,43 +48,48 @@ bool LockRules::PromptEnded(bool exitedWithZero, Point pointer) {
 }
 
 void LockRules::VideoReported(std::string_view line) {
-    if (auto payload = After(line, "held")) held_ = std::string(*payload);
+    if (auto held = protocol::ParseHeld(line)) held_ = std::move(*held);
 }
 
-std::optional<Millis> LockRules::VideoEnded(Millis now) {
-    if (held_) return std::nullopt;
-    std::erase_if(restarts_, [&](Millis at) { return at <= now - kVideoRestartWindow; });
-    if (static_cast<int>(restarts_.size()) >= kVideoRestartsPerWindow) return std::nullopt;
-    restarts_.push_back(now);
+namespace {
+
+// Another start after a delay, unless there were as many as allowed within the window.
+std::optional<Millis> Restart(std::vector<Millis>& restarts, Millis now) {
+    std::erase_if(restarts, [&](Millis at) { return at <= now - kVideoRestartWindow; });
+    if (static_cast<int>(restarts.size()) >= kVideoRestartsPerWindow) return std::nullopt;
+    restarts.push_back(now);
     return now + kVideoRestartDelay;
 }
 
+}  // namespace
+
+std::optional<Millis> LockRules::VideoEnded(Millis now) {
+    if (held_) return std::nullopt;
+    return Restart(restarts_, now);
+}
+
+std::optional<Millis> LockRules::UnshownPromptEnded(Millis now) { return Restart(aheadRestarts_, now); }
+
 size_t FormatInputLine(const InputEvent& event, Point stageOrigin, char* out, size_t size) {
-    const int x = event.pointer.x - stageOrigin.x;
-    const int y = event.pointer.y - stageOrigin.y;
-    const bool press = event.kind == InputEvent::KeyDown || event.kind == InputEvent::ButtonDown;
-    int length = 0;
+    using protocol::InputLine;
+    InputLine line;
     switch (event.kind) {
-    case InputEvent::KeyDown:
-    case InputEvent::KeyUp: {
-        char hex[2 * sizeof event.text + 1] = "-";
-        const int count = std::clamp(event.textLength, 0, static_cast<int>(sizeof event.text));
-        for (int i = 0; i < count; ++i)
-            std::snprintf(hex + 2 * i, 3, "%02x", static_cast<unsigned char>(event.text[i]));
-        length = std::snprintf(out, size, "key %s %u %u %lu %s\n", press ? "press" : "release", event.code,
-                               event.state, event.keysym, hex);
-        explicit_bzero(hex, sizeof hex);
-        break;
+    case InputEvent::KeyDown: line.kind = InputLine::KeyDown; break;
+    case InputEvent::KeyUp: line.kind = InputLine::KeyUp; break;
+    case InputEvent::ButtonDown: line.kind = InputLine::ButtonDown; break;
+    case InputEvent::ButtonUp: line.kind = InputLine::ButtonUp; break;
+    case InputEvent::Motion: line.kind = InputLine::Motion; break;
     }
-    case InputEvent::ButtonDown:
-    case InputEvent::ButtonUp:
-        length = std::snprintf(out, size, "button %s %u %d %d\n", press ? "press" : "release", event.code, x, y);
-        break;
-    case InputEvent::Motion:
-        length = std::snprintf(out, size, "motion %d %d\n", x, y);
-        break;
-    }
-    return length < 0 ? 0 : std::min(static_cast<size_t>(length), size - 1);
+    line.code = event.code;
+    line.state = event.state;
+    line.keysym = event.keysym;
+    line.textLength = static_cast<size_t>(std::clamp(event.textLength, 0, static_cast<int>(sizeof line.text)));
+    std::memcpy(line.text, event.text, line.textLength);
+    line.x = event.pointer.x - stageOrigin.x;
+    line.y = event.pointer.y - stageOrigin.y;
+    const size_t length = protocol::FormatInput(line, out, size);
+    explicit_bzero(&line, sizeof line);
+    return length;
 }
 
 }  // namespace cl::lock

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "locker/protocol.h"
+
 namespace cl::lock {
 
 using Millis = long long;
@@ -49,6 +51,7 @@ public:
     void PromptStarted(Millis now);
     void InputForwarded(Millis now) { lastInput_ = now; }
     // A report line of the prompt; returns the window it names ("window 0x..."), if any.
+    // "ready" and refused lines change nothing.
     std::optional<unsigned long> PromptReported(std::string_view line, Millis now);
     // The prompt has ended; true only when it reported "result 1" and then exited with
     // status 0. Every other end returns to idle with the baseline taken again.
@@ -57,11 +60,16 @@ public:
     // When a running prompt that got no input is killed.
     Millis WatchdogDeadline() const { return lastInput_ + kPromptWatchdog; }
 
-    // A report line of the video child: "held PAYLOAD" keeps the payload for the message.
+    // A report line of the video child: "held M<n> CLIPHEX" keeps that stop message for after
+    // the lock (the last one counts); any other line changes nothing.
     void VideoReported(std::string_view line);
-    const std::optional<std::string>& HeldPayload() const { return held_; }
+    const std::optional<protocol::StopMessage>& Held() const { return held_; }
     // The video child has ended: when to start it again, or nothing (it stays black).
     std::optional<Millis> VideoEnded(Millis now);
+    // A prompt started ahead of time ended before it was shown: when to start the next one
+    // ahead, or nothing (from then on a prompt starts when input asks for it). At most 3 a
+    // minute, as for the video, so that a prompt that cannot start does not loop.
+    std::optional<Millis> UnshownPromptEnded(Millis now);
 
 private:
     bool motionEnds_;
@@ -70,42 +78,13 @@ private:
     int result_ = 0;
     Millis lastInput_ = 0;
     Millis wrongUntil_ = 0;
-    std::optional<std::string> held_;
+    std::optional<protocol::StopMessage> held_;
     std::vector<Millis> restarts_;
+    std::vector<Millis> aheadRestarts_;
 };
 
-// Splits what a child writes into lines of at most kMaxLine bytes; a longer line is dropped
-// whole, and so is an unterminated tail at the end.
-class LineReader {
-public:
-    static constexpr size_t kMaxLine = 4096;
-    // Feeds bytes; calls onLine for every complete line (without its newline).
-    template <typename F>
-    void Feed(const char* data, size_t size, F&& onLine) {
-        for (size_t i = 0; i < size; ++i) {
-            if (data[i] == '\n') {
-                if (!overlong_) onLine(std::string_view(buffer_));
-                buffer_.clear();
-                overlong_ = false;
-            } else if (!overlong_ && buffer_.size() < kMaxLine) {
-                buffer_.push_back(data[i]);
-            } else {
-                overlong_ = true;
-                buffer_.clear();
-            }
-        }
-    }
-
-private:
-    std::string buffer_;
-    bool overlong_ = false;
-};
-
-// The line the prompt gets for an event, coordinates relative to the stage's origin:
-//   key press|release KEYCODE STATE KEYSYM UTF8-HEX   (decimal numbers; "-" for no text)
-//   button press|release N X Y
-//   motion X Y
-// Writes at most size bytes with its newline into out and returns the length.
+// The input line the prompt gets for an event (protocol.h), coordinates relative to the
+// stage's origin. Writes at most size bytes with its newline into out and returns the length.
 size_t FormatInputLine(const InputEvent& event, Point stageOrigin, char* out, size_t size);
 
 }  // namespace cl::lock

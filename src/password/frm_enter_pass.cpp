@@ -18,9 +18,14 @@ namespace cl {
 
 FrmEnterPass::FrmEnterPass(const Settings& settings, SharedState& shared, CursorDisplay& cursor,
                            QByteArray storedPassword, QWidget* parent)
+    : FrmEnterPass(shared, cursor, std::move(storedPassword), parent) {
+    settings_ = &settings;
+}
+
+FrmEnterPass::FrmEnterPass(SharedState& shared, CursorDisplay& cursor, QByteArray storedPassword, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowStaysOnTopHint),
-      settings_(settings),
+      settings_(nullptr),
       shared_(shared),
       cursor_(cursor),
       stored_(std::move(storedPassword)) {
@@ -127,7 +132,8 @@ void FrmEnterPass::RestartTimer1() {
 }
 
 void FrmEnterPass::cmdOK_Click() {
-    result_ = AnswerEnteredPassword(txtPassword->text(), stored_, settings_);
+    result_ = settings_ != nullptr ? AnswerEnteredPassword(txtPassword->text(), stored_, *settings_)
+                                   : CheckEnteredPassword(txtPassword->text(), stored_);
     shared_.cursorBaseline = cursor_.GetCursorPos();
     accept();
 }

@@ -9,7 +9,9 @@
 //
 // Result() after it closed: Correct, Wrong, or Cancelled (Cancel, Escape, the time-out or any
 // other close). OK and Cancel take the cursor baseline again; the time-out does not. A match
-// of an old clear password replaces it in "cl.ini" with a verifier.
+// of an old clear password replaces it in "cl.ini" with a verifier, unless the dialog was made
+// without the settings (the screen locker's prompt, whose stored value is the locker's copy:
+// nothing of it writes).
 
 #include <QByteArray>
 #include <QDialog>
@@ -35,6 +37,8 @@ public:
 
     FrmEnterPass(const Settings& settings, SharedState& shared, CursorDisplay& cursor,
                  QByteArray storedPassword, QWidget* parent = nullptr);
+    FrmEnterPass(SharedState& shared, CursorDisplay& cursor, QByteArray storedPassword,
+                 QWidget* parent = nullptr);
 
     PasswordResult Result() const { return result_; }
     const SystemModalGrab& Grab() const { return *grab_; }
@@ -53,7 +57,7 @@ private:
     void Timer1_Timer();
     void RestartTimer1();
 
-    const Settings& settings_;
+    const Settings* settings_;  // nullptr: nothing is written
     SharedState& shared_;
     CursorDisplay& cursor_;
     QByteArray stored_;

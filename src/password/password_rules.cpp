@@ -10,7 +10,7 @@ QString UpperCasePasswordText(const QString& text) { return UpperAsciiLetters(te
 
 PasswordResult AnswerEnteredPassword(const QString& typed, const QByteArray& stored,
                                      const Settings& settings) {
-    if (!CheckPassword(typed, stored)) return PasswordResult::Wrong;
+    if (CheckEnteredPassword(typed, stored) != PasswordResult::Correct) return PasswordResult::Wrong;
     if (IsClearFormPassword(stored)) {
         // An empty verifier would remove the password: keep the clear one until a verifier
         // can be made.
@@ -18,6 +18,10 @@ PasswordResult AnswerEnteredPassword(const QString& typed, const QByteArray& sto
         if (!verifier.isEmpty()) settings.WriteSetting("PASSWORD", "Pword", verifier);
     }
     return PasswordResult::Correct;
+}
+
+PasswordResult CheckEnteredPassword(const QString& typed, const QByteArray& stored) {
+    return CheckPassword(typed, stored) ? PasswordResult::Correct : PasswordResult::Wrong;
 }
 
 ChangePasswordRules::ChangePasswordRules(QByteArray stored) : stored_(std::move(stored)) {

@@ -20,6 +20,9 @@ QString UpperCasePasswordText(const QString& text);
 // clear password replaces it in "cl.ini" with a verifier of the typed text.
 PasswordResult AnswerEnteredPassword(const QString& typed, const QByteArray& stored,
                                      const Settings& settings);
+// The same check with nothing written: for a stored value that is a copy of the file's (the
+// screen locker's, read once when the lock began), which an upgrade must not rewrite.
+PasswordResult CheckEnteredPassword(const QString& typed, const QByteArray& stored);
 
 // Which controls of frmPassword are enabled.
 struct ChangePasswordEnables {

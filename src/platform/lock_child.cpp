@@ -1,110 +1,75 @@
 #include "platform/lock_child.h"
 
-#include <QList>
 #include <cerrno>
+#include <cstring>
+#include <string_view>
 #include <unistd.h>
 
 namespace cl {
 namespace {
 
-std::optional<quint32> Number(const QByteArray& text, int base = 10) {
-    bool ok = false;
-    const qulonglong value = text.toULongLong(&ok, base);
-    if (!ok || value > 0xffffffffULL) return std::nullopt;
-    return static_cast<quint32>(value);
-}
+std::string_view View(const QByteArray& bytes) { return {bytes.constData(), static_cast<size_t>(bytes.size())}; }
 
-std::optional<int> Coordinate(const QByteArray& text) {
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    return ok ? std::optional<int>(value) : std::nullopt;
-}
-
-int DescriptorFrom(const char* name) {
-    const std::optional<quint32> fd = Number(qgetenv(name));
-    return fd && *fd <= 65535 ? static_cast<int>(*fd) : -1;
-}
+int DescriptorFrom(const char* name) { return protocol::ParseDescriptor(View(qgetenv(name))).value_or(-1); }
 
 }  // namespace
 
 LockChild LockChildFromEnvironment() {
-    const QByteArray role = qgetenv("CINELUME_ROLE");
+    const QByteArray role = qgetenv(protocol::kRoleVariable);
     LockChild child;
-    const QByteArray window = qgetenv("CINELUME_WINDOW");
-    if (window.startsWith("0x")) child.stage = Number(window.mid(2), 16).value_or(0);
-    child.reportFd = DescriptorFrom("CINELUME_REPORT_FD");
-    child.inputFd = DescriptorFrom("CINELUME_INPUT_FD");
-    child.message = qgetenv("CINELUME_MESSAGE");
-    if (role == "video" && child.stage != 0 && child.reportFd >= 0) child.role = LockRole::Video;
-    if (role == "prompt" && child.stage != 0 && child.reportFd >= 0 && child.inputFd >= 0) child.role = LockRole::Prompt;
-    if (role == "message") child.role = LockRole::Message;
+    const auto window = protocol::ParseWindowId(View(qgetenv(protocol::kWindowVariable)));
+    if (window && *window <= 0xffffffffUL) child.stage = static_cast<quint32>(*window);
+    child.reportFd = DescriptorFrom(protocol::kReportFdVariable);
+    child.inputFd = DescriptorFrom(protocol::kInputFdVariable);
+    child.message = protocol::ParseMessage(View(qgetenv(protocol::kMessageVariable)));
+    if (role == protocol::kRoleVideo && child.stage != 0 && child.reportFd >= 0) child.role = LockRole::Video;
+    if (role == protocol::kRolePrompt && child.stage != 0 && child.reportFd >= 0 && child.inputFd >= 0)
+        child.role = LockRole::Prompt;
+    if (role == protocol::kRoleMessage) child.role = LockRole::Message;
     return child;
 }
 
-QByteArray HeldPayload(const QString& title, const QString& text) {
-    return title.toUtf8().toPercentEncoding() + ' ' + text.toUtf8().toPercentEncoding();
-}
-
-std::optional<std::pair<QString, QString>> ParseHeldPayload(const QByteArray& payload) {
-    const QList<QByteArray> parts = payload.split(' ');
-    if (parts.size() != 2) return std::nullopt;
-    return std::pair{QString::fromUtf8(QByteArray::fromPercentEncoding(parts[0])),
-                     QString::fromUtf8(QByteArray::fromPercentEncoding(parts[1]))};
-}
-
-bool ReportToLocker(int fd, const QByteArray& line) {
-    const QByteArray bytes = line + '\n';
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
+bool ReportToLocker(int fd, const std::string& line) {
+    size_t written = 0;
+    while (written < line.size()) {
+        const ssize_t n = ::write(fd, line.data() + written, line.size() - written);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
-        written += n;
+        written += static_cast<size_t>(n);
     }
     return true;
 }
 
 std::optional<ForwardedInput> ParseForwardedInput(const QByteArray& line) {
-    const QList<QByteArray> words = line.trimmed().split(' ');
+    std::optional<protocol::PromptInstruction> parsed = protocol::ParsePromptInstruction(View(line));
+    if (!parsed || parsed->kind != protocol::PromptInstruction::Input) return std::nullopt;
+    protocol::InputLine& in = parsed->input;
     ForwardedInput input;
-    if (words.size() == 6 && words[0] == "key" && (words[1] == "press" || words[1] == "release")) {
-        const auto keycode = Number(words[2]);
-        const auto state = Number(words[3]);
-        const auto keysym = Number(words[4]);
-        if (!keycode || !state || !keysym) return std::nullopt;
-        if (words[5] != "-") {
-            if (words[5].size() % 2 != 0) return std::nullopt;
-            QByteArray bytes = QByteArray::fromHex(words[5]);
-            input.text = QString::fromUtf8(bytes);
-            bytes.fill('\0');
-        }
+    switch (in.kind) {
+    case protocol::InputLine::KeyDown:
+    case protocol::InputLine::KeyUp:
         input.kind = ForwardedInput::Key;
-        input.press = words[1] == "press";
-        input.keycode = *keycode;
-        input.state = *state;
-        input.keysym = *keysym;
-        return input;
-    }
-    if (words.size() == 5 && words[0] == "button" && (words[1] == "press" || words[1] == "release")) {
-        const auto button = Number(words[2]);
-        const auto x = Coordinate(words[3]);
-        const auto y = Coordinate(words[4]);
-        if (!button || !x || !y) return std::nullopt;
+        input.press = in.kind == protocol::InputLine::KeyDown;
+        input.keycode = in.code;
+        input.state = in.state;
+        input.keysym = static_cast<quint32>(in.keysym);
+        input.text = QString::fromUtf8(in.text, static_cast<qsizetype>(in.textLength));
+        break;
+    case protocol::InputLine::ButtonDown:
+    case protocol::InputLine::ButtonUp:
         input.kind = ForwardedInput::Button;
-        input.press = words[1] == "press";
-        input.button = static_cast<int>(*button);
-        input.position = QPoint(*x, *y);
-        return input;
-    }
-    if (words.size() == 3 && words[0] == "motion") {
-        const auto x = Coordinate(words[1]);
-        const auto y = Coordinate(words[2]);
-        if (!x || !y) return std::nullopt;
+        input.press = in.kind == protocol::InputLine::ButtonDown;
+        input.button = static_cast<int>(in.code);
+        input.state = in.state;
+        input.position = QPoint(in.x, in.y);
+        break;
+    case protocol::InputLine::Motion:
         input.kind = ForwardedInput::Motion;
-        input.position = QPoint(*x, *y);
-        return input;
+        input.position = QPoint(in.x, in.y);
+        break;
     }
-    return std::nullopt;
+    explicit_bzero(&in, sizeof in);
+    return input;
 }
 
 }  // namespace cl

@@ -2,15 +2,18 @@
 // A child of the screen locker (cinelume-lock): what the locker asks it to be, and the lines it
 // reports back. The locker holds the grabs and the black cover; its children draw into the
 // "stage" window it gives them (CINELUME_WINDOW) and report on a pipe (CINELUME_REPORT_FD):
-//   video    plays the clips; a stop message it cannot show goes back as "held PAYLOAD"
+//   video    plays the clips; a stop message it cannot show goes back as "held M<n> CLIPHEX"
 //   prompt   asks for the password from the input the locker forwards (CINELUME_INPUT_FD) and
 //            reports "window 0x<id>" for each dialog it maps and "result 1|2|3"
 //   message  shows the held stop message (CINELUME_MESSAGE) after the right password
+// The lines themselves are locker/protocol.h's; this is their Qt side.
 
 #include <QByteArray>
 #include <QPoint>
 #include <QString>
 #include <optional>
+
+#include "locker/protocol.h"
 
 namespace cl {
 
@@ -21,19 +24,16 @@ struct LockChild {
     quint32 stage = 0;     // the window to draw in
     int reportFd = -1;
     int inputFd = -1;      // the prompt's only
-    QByteArray message;    // the message's only: a held payload
+    std::optional<protocol::StopMessage> message;  // the message's only
 };
 
 // The role the environment gives; LockRole::None when it names none, or names one without
 // what that role needs (then it runs as an ordinary program would).
 LockChild LockChildFromEnvironment();
 
-// A stop message as one line of a report and back: title and text, percent-encoded.
-QByteArray HeldPayload(const QString& title, const QString& text);
-std::optional<std::pair<QString, QString>> ParseHeldPayload(const QByteArray& payload);
-
-// Writes one line (a newline is added) to the locker; false when it could not be written.
-bool ReportToLocker(int fd, const QByteArray& line);
+// Writes one line as protocol.h formats it (with its newline) to the locker; false when it
+// could not be written whole.
+bool ReportToLocker(int fd, const std::string& line);
 
 // An input event as the locker forwards it to the prompt.
 struct ForwardedInput {
@@ -46,8 +46,7 @@ struct ForwardedInput {
     int button = 0;
     QPoint position;     // in the stage
 };
-// Parses "key press|release KEYCODE STATE KEYSYM HEX", "button press|release N X Y" and
-// "motion X Y"; nothing for any other line.
+// An input line of the locker's (protocol.h) as Qt values; nothing for any other line.
 std::optional<ForwardedInput> ParseForwardedInput(const QByteArray& line);
 
 }  // namespace cl

@@ -12,6 +12,15 @@ enum class MessageIcon { None, Stop, Exclamation, Information };
 enum class MessageButtons { Ok, OkCancel, YesNo };
 enum class MessageAnswer { Ok, Cancel, Yes, No };
 
+// One of the player's stop messages: its number (1 to 5, the player's MessageM1 to
+// MessageM5) and the names its text shows ("" where it shows none).
+struct StopMessage {
+    int number = 0;
+    QString group;
+    QString clip;
+    bool operator==(const StopMessage&) const = default;
+};
+
 class MessageBoxes {
 public:
     virtual ~MessageBoxes() = default;
@@ -21,6 +30,13 @@ public:
     virtual MessageAnswer Show(WindowHandle* parent, MessageIcon icon, MessageButtons buttons,
                                const QString& title, const QString& text) = 0;
     virtual void Beep() = 0;
+    // A stop message (a Stop icon and Ok): text is its wording, message what it is. Shown as
+    // any box unless the boxes do something else with the message itself.
+    virtual MessageAnswer ShowStop(WindowHandle* parent, const QString& title, const QString& text,
+                                   const StopMessage& message) {
+        static_cast<void>(message);
+        return Show(parent, MessageIcon::Stop, MessageButtons::Ok, title, text);
+    }
 };
 
 }  // namespace cl

@@ -118,7 +118,7 @@ bool Player::ClipsGoOn() const {
 bool Player::Start() {
     const Sequencer::Choice choice = sequencer_.ChoosePlaylist(s_.settings.ReadThemeSetting());
     if (choice != Sequencer::Choice::Ok) {
-        Fatal(sequencer_.FatalMessage(choice));
+        Fatal(sequencer_.FatalStopMessage(choice));
         return false;
     }
     if (sequencer_.FirstClipStatus() == Sequencer::kBackupPlaylist) {
@@ -138,10 +138,8 @@ bool Player::Start() {
 void Player::SetupPlayer() { s_.device.SetSilent(audioFlag_ != 1); }
 
 void Player::ReadPasswordGate() {
-    // A preview is the setup window's own, and a host that plays the saver in its window
-    // locks the screen itself: neither asks for the password.
-    const bool gateElsewhere = s_.shared.previewFlag == 1 || s_.shared.hostWindow != 0;
-    protectFlag_ = gateElsewhere ? 0 : s_.settings.ReadProtectSetting();
+    // The run's plan says whether it is the gate (SharedState::gatesHere).
+    protectFlag_ = s_.shared.gatesHere ? s_.settings.ReadProtectSetting() : 0;
     if (protectFlag_ != 1) return;
     storedPassword_ = s_.settings.ReadPasswordSetting();
     // Window-manager shortcuts must not switch away from a protected saver.
@@ -179,7 +177,7 @@ void Player::ClipCannotOpen() {
         HoldMissingClipMessage();
         return;
     }
-    Fatal(sequencer_.MissingClipMessage());
+    Fatal(sequencer_.MissingClipStopMessage());
 }
 
 void Player::LayOutClip() {
@@ -263,8 +261,8 @@ void Player::LeaveSaver() {
         s_.cursor.ShowCursor(true);
         cursorShown = true;
         if (protectFlag_ == 1 && !AskForPassword(cursorShown)) return;
-        if (!heldMessage_.isEmpty()) {
-            ShowStopMessage(heldMessage_);
+        if (heldMessage_) {
+            ShowStopMessage(*heldMessage_);
             if (state_ == RunState::Ended) return;  // ended from outside behind the box
         }
         s_.device.Close();
@@ -291,7 +289,7 @@ bool Player::AskForPassword(bool& cursorShown) {
 }
 
 void Player::Restore(bool& cursorShown) {
-    SetState(heldMessage_.isEmpty() ? RunState::Playing : RunState::Held);
+    SetState(!heldMessage_ ? RunState::Playing : RunState::Held);
     s_.view.MakeTopmost();
     s_.view.MakeSystemModal();
     s_.cursor.ShowCursor(false);
@@ -309,7 +307,7 @@ void Player::Recovery(bool cursorShown, RunState before) {
             if (cursorShown) s_.cursor.ShowCursor(false);
             return;
         }
-        SetState(heldMessage_.isEmpty() ? RunState::Playing : RunState::Held);
+        SetState(!heldMessage_ ? RunState::Playing : RunState::Held);
         s_.view.SetInputEnabled(true);
         s_.view.MakeTopmost();
         s_.view.MakeSystemModal();
@@ -324,16 +322,16 @@ void Player::QuitPlayer() {
     if (s_.quitPlayer) s_.quitPlayer();
 }
 
-void Player::Fatal(const QString& message) {
+void Player::Fatal(const StopMessage& message) {
     s_.cursor.ShowCursor(true);
     ShowStopMessage(message);
     if (state_ != RunState::Ended) QuitPlayer();
 }
 
-void Player::ShowStopMessage(const QString& message) {
+void Player::ShowStopMessage(const StopMessage& message) {
     SetState(RunState::Leaving);
     s_.view.ReleaseInputGrab();
-    s_.boxes.Show(s_.view.MessageParent(), MessageIcon::Stop, MessageButtons::Ok, kPlayerTitle, message);
+    s_.boxes.ShowStop(s_.view.MessageParent(), kPlayerTitle, StopMessageText(message), message);
 }
 
 bool Player::GuardsTheDesktop() const { return protectFlag_ == 1 && s_.shared.previewFlag != 1; }
@@ -342,7 +340,7 @@ void Player::HoldMissingClipMessage() {
     // A protected saver must not end without its password when its clips go missing (a disc
     // taken out): its message would give the desktop away. The screen stays black behind the
     // grab, and the message is shown once the password has been given.
-    heldMessage_ = sequencer_.MissingClipMessage();
+    heldMessage_ = sequencer_.MissingClipStopMessage();
     playState_ = PlayState::Empty;
     modeWord_ = ModeWord::None;
     s_.device.Close();

@@ -9,6 +9,7 @@
 #include <QPoint>
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "password/password_prompt.h"
 #include "player/player_view.h"
@@ -101,8 +102,8 @@ private:
     void FrameSizeChanged(QSize frameSize);  // the device learnt the size only after Open
     void ClipCannotOpen();
     void QuitPlayer();
-    void Fatal(const QString& message);
-    void ShowStopMessage(const QString& message);  // the grab goes; the run is ending
+    void Fatal(const StopMessage& message);
+    void ShowStopMessage(const StopMessage& message);  // the grab goes; the run is ending
     bool GuardsTheDesktop() const;                 // a protected saver run, not a preview
     void HoldMissingClipMessage();
     // true: leave; false: the saver goes on (restored, or the run ended behind the dialog).
@@ -127,7 +128,7 @@ private:
     PlayState playState_ = PlayState::Empty;
     qint32 clipLength_ = 0;
 
-    QString heldMessage_;  // a missing clip's stop message, waiting for the password
+    std::optional<StopMessage> heldMessage_;  // a missing clip's stop message, waiting for the password
 };
 
 }  // namespace cl

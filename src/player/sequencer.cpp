@@ -105,18 +105,30 @@ void Sequencer::ProbeFirstClip() {
 
 void Sequencer::ChooseNextClip() { currentClip_ = playlist_.value(order_.ChooseNext()); }
 
-QString Sequencer::FatalMessage(Choice choice) const {
+QString StopMessageText(const StopMessage& message) {
+    switch (message.number) {
+    case 1: return MessageM1();
+    case 2: return MessageM2();
+    case 3: return MessageM3(message.group);
+    case 4: return MessageM4(message.group, message.clip);
+    case 5: return MessageM5(message.clip);
+    default: return {};
+    }
+}
+
+StopMessage Sequencer::FatalStopMessage(Choice choice) const {
     switch (choice) {
-    case Choice::NoGroupPlaylist: return MessageM1();
-    case Choice::EmptyGroupPlaylist: return MessageM2();
-    case Choice::NoBackupPlaylist: return MessageM3(groupName_);
+    case Choice::NoGroupPlaylist: return {1, {}, {}};
+    case Choice::EmptyGroupPlaylist: return {2, {}, {}};
+    case Choice::NoBackupPlaylist: return {3, groupName_, {}};
     case Choice::Ok: break;
     }
     return {};
 }
 
-QString Sequencer::MissingClipMessage() const {
-    return firstClipStatus_ == kBackupPlaylist ? MessageM4(groupName_, CurrentClip()) : MessageM5(CurrentClip());
+StopMessage Sequencer::MissingClipStopMessage() const {
+    if (firstClipStatus_ == kBackupPlaylist) return {4, groupName_, CurrentClip()};
+    return {5, {}, CurrentClip()};
 }
 
 QString Sequencer::CurrentClip() const { return RecordPath(TrimRecord(currentClip_)); }

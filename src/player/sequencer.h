@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <random>
 
+#include "platform/message_boxes.h"
+
 namespace cl {
 
 class PlaylistFiles;
@@ -24,6 +26,8 @@ QString MessageM2();                                           // the group play
 QString MessageM3(const QString& group);                       // first clip missing, no backup
 QString MessageM4(const QString& group, const QString& clip);  // a backup clip is missing too
 QString MessageM5(const QString& clip);                        // a group clip is missing
+// The wording of a stop message by its number; "" for a number outside 1 to 5.
+QString StopMessageText(const StopMessage& message);
 
 inline const QString kDeviceTypeAvi = QStringLiteral("AVIVideo");
 inline const QString kDeviceTypeQuickTime = QStringLiteral("QTWVideo");
@@ -82,10 +86,12 @@ public:
 
     void ProbeFirstClip();       // opens and closes entry 0; sets the first-clip status
     void ChooseNextClip();       // advances the clip position, sets the current clip
-    QString FatalMessage(Choice choice) const;
+    QString FatalMessage(Choice choice) const { return StopMessageText(FatalStopMessage(choice)); }
+    StopMessage FatalStopMessage(Choice choice) const;
     // The message for the current clip that cannot be opened: MessageM4 in a backup run,
     // MessageM5 otherwise.
-    QString MissingClipMessage() const;
+    QString MissingClipMessage() const { return StopMessageText(MissingClipStopMessage()); }
+    StopMessage MissingClipStopMessage() const;
 
     void SetRandom(int randomFlag) { order_.SetRandom(randomFlag); }
     void SeedFromClock() { order_.Seed(ClockSeed()); }

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "locker/protocol.h"
 #include "playlists/playlist_files.h"
 #include "store/ini_profile.h"
 #include "store/password_verifier.h"
@@ -314,6 +315,54 @@ std::string CheckVerifierInput(const QByteArray& input) {
     if (CheckPassword(twin + QLatin1Char('x'), stored) || CheckPassword(QString(), stored))
         return "clear password " + Show(stored) + " accepts a different text";
     return {};
+}
+
+std::string CheckLockLinesInput(const QByteArray& input) {
+    using namespace cl::protocol;
+    if (input.isEmpty()) return {};
+    const qsizetype chunk = std::max<qsizetype>(1, static_cast<unsigned char>(input[0]));
+    const QByteArray bytes = input.mid(1);
+    std::string failure;
+    const auto fail = [&](const std::string& what, std::string_view line) {
+        if (failure.empty()) failure = what + ": " + Show(QByteArray(line.data(), static_cast<qsizetype>(line.size())));
+    };
+    const auto check = [&](std::string_view line) {
+        if (line.size() > kMaxLine) fail("an overlong line passed", line.substr(0, 80));
+        if (line.find('\n') != std::string_view::npos) fail("a line holds a newline", line);
+        const auto withoutEnd = [](const std::string& formatted) { return formatted.substr(0, formatted.size() - 1); };
+        if (const auto report = ParsePromptReport(line)) {
+            const std::string again = report->kind == PromptReport::Ready    ? FormatReady()
+                                      : report->kind == PromptReport::Window ? FormatWindow(report->window)
+                                                                             : FormatResult(report->result);
+            if (ParsePromptReport(withoutEnd(again)) != report) fail("a report does not read back", line);
+        }
+        if (const auto held = ParseHeld(line)) {
+            const auto again = FormatHeld(held->number, held->clip);
+            if (!again || ParseHeld(withoutEnd(*again)) != held) fail("a held line does not read back", line);
+            if (held->clip.size() > kMaxClipName) fail("a held clip name is too long", line);
+        }
+        if (const auto message = ParseMessage(line); message && ParseMessage(FormatMessage(*message)) != message)
+            fail("a message value does not read back", line);
+        if (const auto instruction = ParsePromptInstruction(line)) {
+            std::string again;
+            if (instruction->kind == PromptInstruction::Input) {
+                char out[kMaxLine];
+                again.assign(out, FormatInput(instruction->input, out, sizeof out));
+            } else {
+                again = instruction->kind == PromptInstruction::Show ? FormatShow() : FormatVerifier(instruction->verifier);
+            }
+            const auto back = ParsePromptInstruction(withoutEnd(again));
+            if (!back || back->kind != instruction->kind || back->verifier != instruction->verifier ||
+                !(back->input == instruction->input))
+                fail("an instruction does not read back", line);
+        }
+    };
+    LineReader reader;
+    for (qsizetype at = 0; at < bytes.size(); at += chunk) {
+        const QByteArray part = bytes.mid(at, chunk);
+        reader.Feed(part.constData(), static_cast<std::size_t>(part.size()), check);
+    }
+    return failure;
 }
 
 }  // namespace cl::fuzz

@@ -42,4 +42,9 @@ std::string CheckPlaylistInput(const Workspace& ws, const QByteArray& input);
 // its password.
 std::string CheckVerifierInput(const QByteArray& input);
 
+// The locker's line reader and parsers. Input: [chunk size] then the bytes a child writes,
+// fed in chunks of that size. No line passed on is longer than the limit or holds a newline;
+// whatever a parser accepts formats to a line that parses back to the same message.
+std::string CheckLockLinesInput(const QByteArray& input);
+
 }  // namespace cl::fuzz

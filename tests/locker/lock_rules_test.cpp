@@ -140,35 +140,24 @@ TEST(LockRules, ADeadVideoStartsAgainAtMostThreeTimesAMinute) {
         EXPECT_EQ(spaced.VideoEnded(at), at + kVideoRestartDelay) << at;
 }
 
-TEST(LockRules, AHeldStopMessageKeepsTheVideoBlack) {
+TEST(LockRules, APromptStartedAheadThatKeepsDyingStartsOnInputInstead) {
     LockRules rules(true, kBaseline);
-    for (const char* line : {"helds x", "held", "play 1"}) rules.VideoReported(line);
-    EXPECT_EQ(rules.HeldPayload(), std::nullopt);
-    rules.VideoReported("held The clip cannot be opened.");
-    rules.VideoReported("held  Second one, kept as it is ");
-    EXPECT_EQ(rules.HeldPayload(), std::optional<std::string>(" Second one, kept as it is "));
-    EXPECT_EQ(rules.VideoEnded(0), std::nullopt);
+    for (Millis at : {0, 10, 20}) EXPECT_EQ(rules.UnshownPromptEnded(at), at + kVideoRestartDelay) << at;
+    EXPECT_EQ(rules.UnshownPromptEnded(30), std::nullopt);
+    EXPECT_EQ(rules.UnshownPromptEnded(kVideoRestartWindow + 1), kVideoRestartWindow + 1 + kVideoRestartDelay);
+    // The video's starts are counted apart.
+    EXPECT_EQ(rules.VideoEnded(40), 40 + kVideoRestartDelay);
 }
 
-TEST(LineReader, CompleteLinesOfAtMost4096Bytes) {
-    const std::string longest(LineReader::kMaxLine, 'a');
-    const std::string tooLong(LineReader::kMaxLine + 1, 'b');
-    const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> cases{
-        {{"result 1\n"}, {"result 1"}},
-        {{"res", "ult ", "1\nwin", "dow 0x1\n"}, {"result 1", "window 0x1"}},
-        {{"result 1"}, {}},  // no newline: not a line
-        {{"\n\n"}, {"", ""}},
-        {{longest + "\n"}, {longest}},
-        {{tooLong + "\nresult 2\n"}, {"result 2"}},
-        {{tooLong.substr(0, 3000), tooLong.substr(3000) + "\n", "held x\n"}, {"held x"}},
-    };
-    for (const auto& [chunks, expected] : cases) {
-        LineReader reader;
-        std::vector<std::string> lines;
-        for (const std::string& chunk : chunks)
-            reader.Feed(chunk.data(), chunk.size(), [&](std::string_view line) { lines.emplace_back(line); });
-        EXPECT_EQ(lines, expected) << chunks.front().substr(0, 20);
-    }
+TEST(LockRules, AHeldStopMessageKeepsTheVideoBlack) {
+    LockRules rules(true, kBaseline);
+    for (const char* line : {"helds M1 -", "held", "play 1", "held The clip cannot be opened.", "held M6 -"})
+        rules.VideoReported(line);
+    EXPECT_EQ(rules.Held(), std::nullopt);
+    rules.VideoReported("held M5 612e617669");
+    rules.VideoReported("held M4 622e6d6f76");
+    EXPECT_EQ(rules.Held(), (protocol::StopMessage{4, "", "b.mov"}));
+    EXPECT_EQ(rules.VideoEnded(0), std::nullopt);
 }
 
 TEST(InputLines, KeysButtonsAndMotionInStageCoordinates) {
@@ -215,7 +204,8 @@ std::pair<int, std::string> RunLocker(const std::string& arguments) {
 TEST(LockerProgram, BadArgumentsGiveTheUsageAndStatus2) {
     for (const char* arguments : {"", "--", "/bin/true", "--motion -- /bin/true", "--hold-fd -- /bin/true",
                                   "--hold-fd x -- /bin/true", "--hold-fd 1 -- /bin/true", "--hold-fd 999 -- /bin/true",
-                                  "--hold-fd 9x -- /bin/true"}) {
+                                  "--hold-fd 9x -- /bin/true", "--module-dir /tmp", "--hold-fd 3", "--module-dir",
+                                  "--module-dir  --hold-fd 3", "--module-dir /tmp --hold-fd 3 --"}) {
         const auto [status, output] = RunLocker(arguments);
         EXPECT_EQ(status, 2) << arguments;
         EXPECT_NE(output.find("usage: cinelume-lock"), std::string::npos) << arguments << ": " << output;
@@ -225,7 +215,7 @@ TEST(LockerProgram, BadArgumentsGiveTheUsageAndStatus2) {
 TEST(LockerProgram, NoDisplayIsStatus1WithAMessage) {
     const auto [status, output] = RunLocker("--no-motion-ends -- /bin/true");
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(output, "cinelume: cannot open the X display\n");
+    EXPECT_EQ(output, "cinelume: cannot open the display: no X server answers at DISPLAY=\n");
 }
 
 }  // namespace

@@ -48,8 +48,8 @@ protected:
         ASSERT_TRUE(WaitUntil(shown)) << "no victim window";
     }
 
-    void StartLocker(const QStringList& options = {}, int holdFd = -1) {
-        locker.Start(options, holdFd);
+    void StartLocker(const QStringList& options = {}, int holdFd = -1, int extraFd = -1) {
+        locker.Start(options, holdFd, extraFd);
         ASSERT_TRUE(WaitUntil([&] { return Guarded().empty(); })) << Guarded() << locker.Errors().toStdString();
         ASSERT_TRUE(locker.WaitForEvents(QStringLiteral("video"), QStringLiteral("start"), 1));
     }
@@ -409,8 +409,9 @@ TEST_F(LockerAttack, AfterAWrongPasswordTheNextPromptWaitsTwoSeconds) {
 }
 
 TEST_F(LockerAttack, AHeldStopMessageShowsAfterTheRightPasswordAndTheVideoStaysBlack) {
-    const QString payload = QStringLiteral("The clip C:\\VIDEO\\SURF.AVI cannot be opened.  Ends here");
-    locker.Set(QStringLiteral("CL_STUB_VIDEO"), QStringLiteral("held:") + payload);
+    // The video names message 5 and the clip "SURF.AVI"; the message child gets the number
+    // and the names, never a text.
+    locker.Set(QStringLiteral("CL_STUB_VIDEO"), QStringLiteral("held:M5 535552462e415649"));
     ASSERT_NO_FATAL_FAILURE(StartLocker({}, 7));
     EXPECT_TRUE(QFile::exists(QStringLiteral("/proc/%1/fd/7").arg(locker.Pid()))) << "the locker let go of its lock";
     RunEventsFor(2000);  // longer than a restart takes
@@ -420,13 +421,96 @@ TEST_F(LockerAttack, AHeldStopMessageShowsAfterTheRightPasswordAndTheVideoStaysB
     ExpectPasswordUnlocks();
     QFile message(locker.FilePath(QStringLiteral("message.txt")));
     ASSERT_TRUE(message.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(message.readAll()), payload);
+    EXPECT_EQ(QString::fromUtf8(message.readAll()), QStringLiteral("M5 - 535552462e415649"));
     const QList<StubEvent> shown = locker.Events(QStringLiteral("message"), QStringLiteral("start"));
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown.first().detail.startsWith(QStringLiteral("keyboard-free"))) << "the message ran under the grab";
     for (const StubEvent& start : locker.Events(QString(), QStringLiteral("start")))
         EXPECT_FALSE(start.detail.contains(QRegularExpression(QStringLiteral("fds=(.*,)?7(,|$)"))))
             << start.role.toStdString() << " inherited the lock descriptor: " << start.detail.toStdString();
+}
+
+TEST_F(LockerAttack, ChildrenGetOnlyTheirOwnDescriptors) {
+    // Descriptor 9 is left open without close-on-exec by whoever started the locker.
+    ASSERT_NO_FATAL_FAILURE(StartLocker({}, 7, 9));
+    ASSERT_TRUE(QFile::exists(QStringLiteral("/proc/%1/fd/9").arg(locker.Pid())));
+    ASSERT_NO_FATAL_FAILURE(OpenPrompt());
+    const QList<StubEvent> starts = locker.Events(QString(), QStringLiteral("start"));
+    ASSERT_GE(starts.size(), 2);
+    // What each stub found open besides 0, 1, 2 and its own pipe ends.
+    for (const StubEvent& start : starts)
+        EXPECT_TRUE(start.detail.endsWith(QStringLiteral(" fds=none")))
+            << start.role.toStdString() << " inherited a descriptor: " << start.detail.toStdString();
+    ExpectPasswordUnlocks();
+}
+
+TEST_F(LockerAttack, ASameUserTracerRacingThePromptsStartNeverGetsIn) {
+    constexpr unsigned kUser = 65534;  // an ordinary user: root could read any process anyway
+    locker.RunAs(kUser);
+    ASSERT_NO_FATAL_FAILURE(StartLocker());
+    const QString log = locker.FilePath(QStringLiteral("tracer.log"));
+    QStringList command = locker.AsLockersUser(QStringLiteral(CL_PROMPT_TRACER), {QString::number(locker.Pid()), log});
+    QProcess tracer;
+    tracer.setProcessChannelMode(QProcess::ForwardedChannels);
+    tracer.start(command.takeFirst(), command);
+    ASSERT_TRUE(WaitUntil([&] { return QFile(log).size() > 0; })) << "the tracer did not start";
+    // Prompts started and cancelled while the tracer races each one from its first moment.
+    constexpr int kPrompts = 6;
+    for (int i = 0; i < kPrompts; ++i) {
+        ASSERT_NO_FATAL_FAILURE(OpenPrompt());
+        const qint64 prompt = locker.RunningChild(QStringLiteral("prompt"));
+        QFile status(QStringLiteral("/proc/%1/status").arg(prompt));
+        ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(status.readAll().contains("\nTracerPid:\t" + QByteArray::number(locker.Pid()) + "\n"))
+            << "the locker is not the prompt's tracer";
+        // The prompt lives on until the tracer has been at it, however loaded the machine.
+        EXPECT_TRUE(WaitUntil([&] {
+            QFile seen(log);
+            return seen.open(QIODevice::ReadOnly) && seen.readAll().contains("\n" + QByteArray::number(prompt) + " seen\n");
+        }, 20000)) << "the tracer did not see the prompt";
+        PressKey(QStringLiteral("Escape"));
+        ASSERT_TRUE(WaitUntil([&] { return ProcessGone(prompt); })) << "the prompt did not end";
+        ExpectGuarded(QStringLiteral("a raced prompt"));
+    }
+    ExpectPasswordUnlocks();
+    ASSERT_TRUE(WaitUntil([&] { return tracer.state() == QProcess::NotRunning; })) << "the tracer did not end";
+
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    const auto linesOf = [&](qint64 pid) {
+        QList<QByteArray> of;
+        for (const QByteArray& line : lines)
+            if (line.startsWith(QByteArray::number(pid) + ' ')) of << line.mid(line.indexOf(' ') + 1);
+        return of;
+    };
+    const QList<StubEvent> prompts = locker.Events(QStringLiteral("prompt"), QStringLiteral("start"));
+    ASSERT_EQ(prompts.size(), kPrompts + 1);
+    for (const StubEvent& prompt : prompts) {
+        const QList<QByteArray> got = linesOf(prompt.pid);
+        if (got.isEmpty() && &prompt == &prompts.last()) continue;  // the one that unlocked may end unseen
+        ASSERT_FALSE(got.isEmpty()) << "the tracer never saw prompt " << prompt.pid;
+        EXPECT_TRUE(got.last().startsWith("tries ") && got.last() != "tries 0") << got.last().toStdString();
+        for (const QByteArray& line : got) EXPECT_FALSE(line.startsWith("got ")) << prompt.pid << ": " << line.toStdString();
+    }
+    // The same tries get into the video child, which is not the locker's alone and needs not
+    // be: the attack is real.
+    const QList<StubEvent> videos = locker.Events(QStringLiteral("video"), QStringLiteral("start"));
+    ASSERT_FALSE(videos.isEmpty());
+    EXPECT_TRUE(linesOf(videos.first().pid).contains("got attach")) << "the tracer cannot attach to anything";
+}
+
+TEST_F(LockerAttack, AVideoChildsOwnTextNeverReachesTheScreen) {
+    // A taken-over video child tries to put a box of its own wording up after the unlock.
+    locker.Set(QStringLiteral("CL_STUB_VIDEO"),
+               QStringLiteral("held:Your session has expired. Type your password again to continue"));
+    ASSERT_NO_FATAL_FAILURE(StartLocker());
+    EXPECT_TRUE(locker.WaitForEvents(QStringLiteral("video"), QStringLiteral("start"), 2))
+        << "a refused held line must hold nothing: the video starts again";
+    ExpectGuarded(QStringLiteral("the video's free text"));
+    ExpectPasswordUnlocks();
+    EXPECT_EQ(Count("message", "start"), 0) << "a message showed the child's text";
+    EXPECT_FALSE(QFile::exists(locker.FilePath(QStringLiteral("message.txt"))));
 }
 
 TEST_F(LockerAttack, AVideoThatKeepsCrashingIsStartedThreeTimesMoreThenTheScreenStaysBlack) {

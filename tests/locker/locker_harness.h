@@ -29,11 +29,18 @@ public:
     LockerRun(const LockerRun&) = delete;
     LockerRun& operator=(const LockerRun&) = delete;
 
+    // Before Start: the locker and its children run as this user (the test runs as root,
+    // whom no locker can keep out), and the run's directory becomes theirs.
+    void RunAs(unsigned uid);
+    // A program run as the same user as the locker (setpriv), from the run's directory.
+    QStringList AsLockersUser(const QString& program, const QStringList& arguments) const;
     // The stubs' settings (CL_STUB_VIDEO, CL_STUB_PROMPT, ...), before Start.
     void Set(const QString& name, const QString& value) { environment_.insert(name, value); }
     // cinelume-lock OPTIONS -- stub_child; with holdFd >= 0 the locker inherits that
     // descriptor (open on a file of the run's directory) and gets --hold-fd.
-    void Start(const QStringList& options = {}, int holdFd = -1);
+    // extraFd >= 0: the locker also inherits that descriptor without being told of it, as
+    // from a careless parent.
+    void Start(const QStringList& options = {}, int holdFd = -1, int extraFd = -1);
     bool WaitForExit(int timeoutMs = 10000);
     bool Running() const { return process_.state() != QProcess::NotRunning; }
     int ExitCode() const { return process_.exitCode(); }
@@ -55,6 +62,7 @@ private:
     QProcess process_;
     qint64 pid_ = 0;
     QString errors_;
+    int uid_ = -1;
 };
 
 }  // namespace cl::test

@@ -36,4 +36,8 @@ TEST(FuzzCorpus, VerifierInputsKeepTheirProperties) {
     ReplayCorpus(QStringLiteral("verifier"), [](const QByteArray& in) { return cl::fuzz::CheckVerifierInput(in); });
 }
 
+TEST(FuzzCorpus, LockLineInputsKeepTheirProperties) {
+    ReplayCorpus(QStringLiteral("lock_lines"), [](const QByteArray& in) { return cl::fuzz::CheckLockLinesInput(in); });
+}
+
 }  // namespace

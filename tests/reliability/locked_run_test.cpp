@@ -14,6 +14,7 @@
 #include "support/x_tools.h"
 #include "locker/x_attacker.h"
 #include "support/x_client.h"
+#include "store/ini_profile.h"
 #include "store/password_verifier.h"
 #include "support/test_clips.h"
 #include "support/wait.h"
@@ -85,8 +86,21 @@ protected:
         return found;
     }
 
+    // The locker started as the launcher starts it, holding a lock file on descriptor 9.
+    void StartLocker() {
+        const QString lockFile = saver.dir.FilePath(QStringLiteral("held.lock"));
+        QFile(lockFile).open(QIODevice::WriteOnly);
+        ASSERT_TRUE(locker_.Start(QStringLiteral("/bin/sh"),
+                                  {QStringLiteral("-c"), QStringLiteral("exec 9<\"$0\" && exec \"$@\""), lockFile,
+                                   saver.dir.FilePath(QStringLiteral("cinelume-lock")), QStringLiteral("--module-dir"),
+                                   saver.dir.Path(), QStringLiteral("--hold-fd"), QStringLiteral("9")},
+                                  {}, saver.dir.Path()));
+        run_ = locker_.Pid();
+    }
+
     XAttacker attacker;
     ModuleProcess saver;
+    ChildProcess locker_;
     qint64 run_ = 0;
 };
 
@@ -146,6 +160,93 @@ TEST_F(LockedRun, APlaylistGoneBeforeTheStartLocksFirstAndTellsAfterThePassword)
     ASSERT_TRUE(saver.WaitForExit(10000));
     EXPECT_EQ(saver.ExitCode(), 0) << saver.Log();
 }
+
+TEST_F(LockedRun, AChildThatRewritesThePasswordChangesNothingOfTheLock) {
+    WriteProtectedGroup({Clip(), Clip()});
+    StartRun();
+    ASSERT_TRUE(WaitUntil([&] { return Locked(); }, 10000)) << saver.Log();
+    ASSERT_TRUE(WaitForScreenCentre(QColor(0, 0, 255))) << "the video plays in the locker's window";
+    // What a taken-over video child can do as the same user: a verifier of its own in cl.ini,
+    // before the first prompt and again while one is up.
+    const QString settingsFile = saver.dir.FilePath(QStringLiteral("cl.ini"));
+    ASSERT_TRUE(WritePrivateProfileString("PASSWORD", "Pword", MakePasswordVerifier(QStringLiteral("evil")), settingsFile));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            PressKey(QStringLiteral("shift"));
+            return PromptShown();
+        },
+        8000));
+    ASSERT_TRUE(WritePrivateProfileString("PASSWORD", "Pword", "", settingsFile));  // or none at all
+    ToolOutput(QStringLiteral("xdotool"), {"type", "--delay", "20", "evil"});
+    PressKey(QStringLiteral("Return"));
+    RunEventsFor(500);  // an unlock by the child's password has happened by now
+    ASSERT_TRUE(saver.Running()) << "the child's own password unlocked: " << saver.Log();
+    EXPECT_TRUE(Locked());
+    // The incorrect-password notice, answered; then the password the lock began with.
+    for (int i = 0; i < 3 && WaitUntil([&] { return PromptShown(); }, 3000); ++i) {
+        PressKey(QStringLiteral("Return"));
+        RunEventsFor(300);
+    }
+    ASSERT_TRUE(saver.Running());
+    RunEventsFor(2100);  // input is dropped for 2 seconds after a wrong password
+    ExpectTheRightPasswordEndsTheRun();
+}
+
+TEST_F(LockedRun, APromptWaitsAheadUnseenAndKeysTypedBeforeItsDialogShowsCount) {
+    WriteProtectedGroup({Clip(), Clip()});
+    StartRun();
+    ASSERT_TRUE(WaitUntil([&] { return Locked(); }, 10000)) << saver.Log();
+    ASSERT_TRUE(WaitUntil([&] { return !Children("prompt").isEmpty(); })) << "no prompt waits ahead";
+    RunEventsFor(500);  // a prompt that maps its dialog before it is asked has done so by now
+    EXPECT_FALSE(PromptShown()) << "the prompt started ahead shows itself unasked";
+    // The key that asks, the password and Return in one go, before the dialog can be there.
+    ToolOutput(QStringLiteral("xdotool"), {"key", "shift", "type", "--delay", "5", "secret"});
+    PressKey(QStringLiteral("Return"));
+    ASSERT_TRUE(saver.WaitForExit(10000)) << "the keys typed ahead of the dialog were lost";
+    EXPECT_EQ(saver.ExitCode(), 0) << saver.Log();
+}
+
+struct UnprotectedEnd {
+    const char* name;
+    QByteArray display;
+    QStringList ignored;  // keys that do not end the run in this mode
+    QString ends;         // the key that does
+};
+
+class UnprotectedLock : public LockedRun, public ::testing::WithParamInterface<UnprotectedEnd> {};
+
+TEST_P(UnprotectedLock, TheFirstInputThatCountsEndsTheRunAndTheStopMessageShowsAfter) {
+    const UnprotectedEnd& c = GetParam();
+    saver.WriteGroup({Clip()}, c.display);
+    QFile::remove(saver.dir.FilePath(QStringLiteral("default.dat")));  // a stop message waits
+    StartLocker();
+    ASSERT_TRUE(WaitUntil([&] { return Locked(); }, 10000)) << "the locker does not cover an unprotected run";
+    RunEventsFor(500);
+    EXPECT_TRUE(VisibleWindowsNamed(QStringLiteral("^Cinelume Screen Saver$")).isEmpty()) << "the message came first";
+    for (const QString& key : c.ignored) {
+        PressKey(key);
+        RunEventsFor(300);
+        ASSERT_TRUE(locker_.Running()) << key.toStdString() << " ended the run";
+        EXPECT_TRUE(Locked());
+    }
+    EXPECT_FALSE(PromptShown()) << "an unprotected run asked for a password";
+    PressKey(c.ends);
+    QStringList boxes;
+    ASSERT_TRUE(WaitUntil([&] { return !(boxes = VisibleWindowsNamed(QStringLiteral("^Cinelume Screen Saver$"))).isEmpty(); }))
+        << "no stop message after the end";
+    EXPECT_FALSE(attacker.CoverWholeAndOnTop()) << "the cover is still up under the message";
+    ToolOutput(QStringLiteral("xdotool"), {"windowfocus", "--sync", boxes.first()});
+    PressKey(QStringLiteral("Return"));
+    ASSERT_TRUE(locker_.WaitForExit(10000));
+    EXPECT_EQ(locker_.ExitCode(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, UnprotectedLock,
+    ::testing::Values(UnprotectedEnd{"Window", "Window", {}, QStringLiteral("shift")},
+                      UnprotectedEnd{"Fullscreen", "240 Line Fullscreen", {QStringLiteral("shift"), QStringLiteral("a")},
+                                     QStringLiteral("Escape")}),
+    [](const ::testing::TestParamInfo<UnprotectedEnd>& info) { return std::string(info.param.name); });
 
 TEST_F(LockedRun, AKeyboardHeldByAnotherClientRefusesTheLockAndShowsNoPrompt) {
     WriteProtectedGroup({Clip()});
