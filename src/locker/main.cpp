@@ -11,10 +11,12 @@
 //   |                  override-redirect cover with the "stage" window inside it on the primary
 //   |                  monitor, from before any child starts until a verified password; the
 //   |                  starter's lock descriptor (--hold-fd); typed keys on their way, so it is
-//   |                  not dumpable and writes no core file. Links Xlib, RandR and libc only.
+//   |                  not dumpable and writes no core file. Links Xlib, RandR, libXext (SHAPE) and
+//   |                  libc only.
 //   +-- video          CHILD_ARGV with CINELUME_ROLE=video: draws into the stage and never gets
 //   |                  input. Restarted when it dies (at most 3 times a minute, then the screen
-//   |                  stays black); whatever it does, it cannot end the lock.
+//   |                  stays black), and at once into a stage made anew; whatever it does, it
+//   |                  cannot end the lock.
 //   +-- prompt         CHILD_ARGV with CINELUME_ROLE=prompt, at most one, started by input:
 //                      asks for the password and checks it, maps its window in the stage and
 //                      gets every key, button and motion event through the locker.
@@ -142,6 +144,7 @@ struct Lock {
     Child video;
     Child prompt;
     std::optional<Millis> videoStart = 0;  // when the video child starts (again); none: stays black
+    bool videoKilled = false;              // by the locker, for a new stage: not the video's fault
     bool promptKilled = false;
     std::optional<Outcome> outcome;
 
@@ -182,7 +185,8 @@ Outcome Lock::Run() {
 void Lock::OnEvent(XEvent& event) {
     if (event.xany.send_event) return;  // only the server's own events count, never another client's
     if (cover.Handle(event)) {
-        // The cover was destroyed and made anew: the children's windows went with it.
+        // The stage was made anew: the children's windows went with the old one.
+        videoKilled = video.Running();
         SignalChild(video, SIGKILL);
         SignalChild(prompt, SIGKILL);
         return;
@@ -230,7 +234,8 @@ void Lock::Reap() {
         if (pid == video.pid) {
             ReadReports(video, [&](std::string_view line) { rules.VideoReported(line); });
             ForgetChild(video);
-            videoStart = rules.VideoEnded(Now());
+            videoStart = videoKilled && !rules.HeldPayload() ? std::optional<Millis>(Now()) : rules.VideoEnded(Now());
+            videoKilled = false;
         } else if (pid == prompt.pid) {
             ReadReports(prompt, [&](std::string_view line) { rules.PromptReported(line, Now()); });
             ForgetChild(prompt);
