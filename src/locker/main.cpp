@@ -144,7 +144,7 @@ struct Lock {
     Child video;
     Child prompt;
     std::optional<Millis> videoStart = 0;  // when the video child starts (again); none: stays black
-    bool videoKilled = false;              // by the locker, for a new stage: not the video's fault
+    bool videoKilled = false;              // by the locker, for a new stage
     bool promptKilled = false;
     std::optional<Outcome> outcome;
 
@@ -234,7 +234,8 @@ void Lock::Reap() {
         if (pid == video.pid) {
             ReadReports(video, [&](std::string_view line) { rules.VideoReported(line); });
             ForgetChild(video);
-            videoStart = videoKilled && !rules.HeldPayload() ? std::optional<Millis>(Now()) : rules.VideoEnded(Now());
+            videoStart = rules.VideoEnded(Now());
+            if (videoStart && videoKilled) videoStart = Now();  // into the new stage at once
             videoKilled = false;
         } else if (pid == prompt.pid) {
             ReadReports(prompt, [&](std::string_view line) { rules.PromptReported(line, Now()); });

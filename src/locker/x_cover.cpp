@@ -182,6 +182,7 @@ bool Cover::Handle(const XEvent& event) {
             CreateStage();
             return true;
         }
+        if (window == prompt_ && parent == stage_ && event.xreparent.parent != stage_) TakeBack(prompt_, stage_, 0, 0);
         break;
     case UnmapNotify:
         if (event.xunmap.window == window_) XMapRaised(display_, window_);
@@ -213,9 +214,19 @@ bool Cover::Handle(const XEvent& event) {
     if (event.type == ConfigureNotify && parent == window_ && window == stage_ && !StageInPlace(event.xconfigure))
         XMoveResizeWindow(display_, stage_, stageArea_.x, stageArea_.y, static_cast<unsigned>(stageArea_.width),
                           static_cast<unsigned>(stageArea_.height));
+    if (event.type == ConfigureNotify && parent == stage_ && window == prompt_) KeepInStage(event.xconfigure);
     if (parent == root_) RaiseIfCovered(display_, root_, window_);
     if (parent == stage_) RaiseIfCovered(display_, stage_, prompt_);
     return false;
+}
+
+void Cover::KeepInStage(const XConfigureEvent& event) {
+    // The prompt places its dialogs inside the stage; moved out of it, one is put back at the
+    // nearest place inside (the top left corner when it is larger than the stage).
+    const int width = event.width + 2 * event.border_width, height = event.height + 2 * event.border_width;
+    const int x = std::max(0, std::min(event.x, stageArea_.width - width));
+    const int y = std::max(0, std::min(event.y, stageArea_.height - height));
+    if (x != event.x || y != event.y) XMoveWindow(display_, prompt_, x, y);
 }
 
 bool Cover::StageInPlace(const XConfigureEvent& event) const {

@@ -49,10 +49,11 @@ public:
     void ShowPointer(bool shown);
     // The prompt's top-level window, kept above the video's inside the stage (0: none).
     void SetPromptWindow(unsigned long window);
-    // Keeps the cover on top, whole, unshaped, mapped and a child of the root, and the stage
-    // in its place (StageArea), mapped, unshaped and a child of the cover. Returns true when
-    // the stage is a new window (it or the cover had been destroyed and was made anew): the
-    // children's windows went with the old one.
+    // Keeps the cover on top, whole, unshaped, mapped and a child of the root, the stage in its
+    // place (StageArea), mapped, unshaped and a child of the cover, and the prompt's window in
+    // the stage, above the video's and wholly inside when it fits. Returns true when the stage
+    // is a new window (it or the cover had been destroyed and was made anew): the children's
+    // windows went with the old one.
     bool Handle(const XEvent& event);
 
     Window Stage() const { return stage_; }
@@ -67,6 +68,7 @@ private:
     void WatchShape(Window window);
     void FitToRoot();
     bool StageInPlace(const XConfigureEvent& event) const;
+    void KeepInStage(const XConfigureEvent& event);
     // Puts a window that was taken elsewhere back into parent at x, y, on top of its siblings.
     // False when the window is gone (its new parent was destroyed with it).
     bool TakeBack(Window window, Window parent, int x, int y);

@@ -89,41 +89,52 @@ protected:
         EXPECT_TRUE(WaitUntil([&] { return Guarded().empty(); })) << after.toStdString() << ": " << Guarded();
     }
 
-    // Empty while every pixel of the whole screen shows the lock's colours, else how many show
-    // something else (the desktop, another window) and where the first is.
-    std::string ScreenCovered() {
+    // Empty while every pixel of the whole screen shows the lock's colours and, with
+    // withPrompt, the whole prompt's window shows; else what the screen shows instead.
+    std::string ScreenCovered(bool withPrompt = false) {
         const QImage screen = attacker.Screen();
         if (screen.isNull()) return "no screenshot";
         qsizetype foreign = 0;
+        qsizetype prompt = 0;
         QPoint first;
         for (int y = 0; y < screen.height(); ++y) {
             const auto* line = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
-            for (int x = 0; x < screen.width(); ++x)
+            for (int x = 0; x < screen.width(); ++x) {
+                prompt += line[x] == kPrompt;
                 if (line[x] != kBlack && line[x] != kVideo && line[x] != kPrompt && foreign++ == 0) first = {x, y};
+            }
         }
-        if (foreign == 0) return {};
-        return QStringLiteral("%1 of %2 pixels show neither the cover, the video nor the prompt; the first at %3,%4: %5")
-            .arg(foreign)
-            .arg(screen.width() * screen.height())
-            .arg(first.x())
-            .arg(first.y())
-            .arg(Hex(screen.pixel(first)))
-            .toStdString();
+        if (foreign > 0)
+            return QStringLiteral("%1 of %2 pixels show neither the cover, the video nor the prompt; the first at %3,%4: %5")
+                .arg(foreign)
+                .arg(screen.width() * screen.height())
+                .arg(first.x())
+                .arg(first.y())
+                .arg(Hex(screen.pixel(first)))
+                .toStdString();
+        if (withPrompt && prompt < kPromptRect.width() * kPromptRect.height())
+            return QStringLiteral("%1 pixels of the prompt show, of %2").arg(prompt).arg(kPromptRect.width() * kPromptRect.height()).toStdString();
+        return {};
     }
 
     // The lock holds and the whole screen shows it.
-    void ExpectWholeScreenCovered(const QString& after) {
-        const auto covered = [&] { return Guarded().empty() && ScreenCovered().empty(); };
-        EXPECT_TRUE(WaitUntil(covered)) << after.toStdString() << ": " << Guarded() << " " << ScreenCovered();
+    void ExpectWholeScreenCovered(const QString& after, bool withPrompt = false) {
+        const auto covered = [&] { return Guarded().empty() && ScreenCovered(withPrompt).empty(); };
+        EXPECT_TRUE(WaitUntil(covered)) << after.toStdString() << ": " << Guarded() << " " << ScreenCovered(withPrompt);
     }
 
-    // A key asks for the password, and the prompt shows where it can be seen: in a stage that
-    // lies wholly on the screen.
+    // A key asks for the password (unless the prompt shows already), and the prompt shows where
+    // it can be seen: whole, in a stage that lies wholly on the screen.
     void ExpectPromptOnTheScreen(const QString& after) {
-        ASSERT_NO_FATAL_FAILURE(OpenPrompt()) << after.toStdString() << ": the stage is at " << attacker.Stage().x()
-                                              << "," << attacker.Stage().y();
+        if (!PromptShown()) {
+            const qsizetype before = Count("prompt", "start");
+            EXPECT_TRUE(WaitUntil([&] {
+                PressKey(QStringLiteral("shift"));
+                return Count("prompt", "start") > before;
+            }, 8000)) << after.toStdString() << ": no prompt";
+        }
         EXPECT_TRUE(attacker.RootRect().contains(attacker.Stage())) << after.toStdString() << ": the stage leaves the screen";
-        ExpectWholeScreenCovered(after + QStringLiteral(", with the prompt"));
+        ExpectWholeScreenCovered(after + QStringLiteral(", with the prompt"), true);
     }
 
     qsizetype Count(const char* role, const char* event) {
@@ -388,7 +399,8 @@ TEST_F(LockerAttack, RequestsOnTheCoverAndOnOtherWindowsLeaveTheLockAlone) {
 struct WindowAttack {
     const char* name;
     void (*attack)(XAttacker& attacker, unsigned long hideout);  // hideout: a window of the attacker's
-    bool newStage;  // the stage is made anew, and the video started again into it
+    bool newStage;   // the stage is made anew, and the video started again into it
+    bool prompting;  // made while the prompt shows
 };
 
 class LockerWindowAttack : public LockerAttack, public ::testing::WithParamInterface<WindowAttack> {};
@@ -399,6 +411,9 @@ TEST_P(LockerWindowAttack, TheCoverAndTheStageComeBackWholeOnTheScreen) {
     attacker.PaintDesktop(kDesktop);
     ASSERT_TRUE(WaitUntil([&] { return attacker.Pixel(attacker.Stage().center()) == kVideo; })) << "no video";
     const QRect stage = attacker.Stage();
+    if (attack.prompting) {
+        ASSERT_NO_FATAL_FAILURE(OpenPrompt());
+    }
     for (int round = 1; round <= 2; ++round) {
         const QString after = QStringLiteral("%1, round %2").arg(QLatin1String(attack.name)).arg(round);
         const unsigned long hideout = attacker.MapWindow(Kind::OverrideRedirect, QRect(200, 150, 320, 200), kIntruder);
@@ -413,6 +428,7 @@ TEST_P(LockerWindowAttack, TheCoverAndTheStageComeBackWholeOnTheScreen) {
         }
         EXPECT_TRUE(WaitUntil([&] { return attacker.Pixel(stage.center()) == kVideo; }))
             << after.toStdString() << ": the video does not show in the stage";
+        if (attack.prompting) ExpectWholeScreenCovered(after + QStringLiteral(", with the prompt"), true);
         attacker.Destroy(hideout);
     }
     ExpectPromptOnTheScreen(QString::fromLatin1(attack.name));
@@ -423,23 +439,30 @@ INSTANTIATE_TEST_SUITE_P(
     Requests, LockerWindowAttack,
     ::testing::Values(
         WindowAttack{"CoverBoundingShapeEmpty",
-                     [](XAttacker& a, unsigned long) { a.ShapeEmpty(a.Cover(), XAttacker::Shape::Bounding); }, false},
+                     [](XAttacker& a, unsigned long) { a.ShapeEmpty(a.Cover(), XAttacker::Shape::Bounding); }, false, false},
         WindowAttack{"CoverInputShapeEmpty",
-                     [](XAttacker& a, unsigned long) { a.ShapeEmpty(a.Cover(), XAttacker::Shape::Input); }, false},
+                     [](XAttacker& a, unsigned long) { a.ShapeEmpty(a.Cover(), XAttacker::Shape::Input); }, false, false},
         WindowAttack{"CoverReparented", [](XAttacker& a, unsigned long hideout) { a.Reparent(a.Cover(), hideout, {}); },
-                     false},
+                     false, false},
         WindowAttack{"CoverReparentedIntoAWindowDestroyedAtOnce",
                      [](XAttacker& a, unsigned long hideout) { a.ReparentAndDestroyParent(a.Cover(), hideout); },
-                     true},
+                     true, false},
         WindowAttack{"StageMovedOffTheScreen",
-                     [](XAttacker& a, unsigned long) { a.Move(a.StageWindow(), {3000, 2000}); }, false},
+                     [](XAttacker& a, unsigned long) { a.Move(a.StageWindow(), {3000, 2000}); }, false, false},
         WindowAttack{"StageMovedAboveAndLeftOfTheScreen",
-                     [](XAttacker& a, unsigned long) { a.Move(a.StageWindow(), {-1270, -790}); }, false},
+                     [](XAttacker& a, unsigned long) { a.Move(a.StageWindow(), {-1270, -790}); }, false, false},
         WindowAttack{"StageReparented",
-                     [](XAttacker& a, unsigned long hideout) { a.Reparent(a.StageWindow(), hideout, {}); }, false},
+                     [](XAttacker& a, unsigned long hideout) { a.Reparent(a.StageWindow(), hideout, {}); }, false, false},
         WindowAttack{"StageBoundingShapeEmpty",
-                     [](XAttacker& a, unsigned long) { a.ShapeEmpty(a.StageWindow(), XAttacker::Shape::Bounding); }, false},
-        WindowAttack{"StageDestroyed", [](XAttacker& a, unsigned long) { a.Destroy(a.StageWindow()); }, true}),
+                     [](XAttacker& a, unsigned long) { a.ShapeEmpty(a.StageWindow(), XAttacker::Shape::Bounding); }, false, false},
+        WindowAttack{"StageDestroyed", [](XAttacker& a, unsigned long) { a.Destroy(a.StageWindow()); }, true, false},
+        WindowAttack{"PromptMovedOutOfTheStage",
+                     [](XAttacker& a, unsigned long) { a.Move(a.TopChild(a.StageWindow()), {1100, 760}); }, false, true},
+        WindowAttack{"PromptMovedOffTheScreen",
+                     [](XAttacker& a, unsigned long) { a.Move(a.TopChild(a.StageWindow()), {-4000, 3000}); }, false, true},
+        WindowAttack{"PromptReparented",
+                     [](XAttacker& a, unsigned long hideout) { a.Reparent(a.TopChild(a.StageWindow()), hideout, {}); },
+                     false, true}),
     [](const auto& info) { return info.param.name; });
 
 // RandR monitors that lie beside the screen, defined before the lock or while it holds, never

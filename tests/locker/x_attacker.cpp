@@ -93,6 +93,15 @@ unsigned long XAttacker::StageWindow() {
     return stage;
 }
 
+unsigned long XAttacker::TopChild(unsigned long window) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!window || !XQueryTree(Dpy(display_), window, &root, &parent, &children, &count)) return 0;
+    const unsigned long top = count > 0 ? children[count - 1] : 0;
+    if (children) XFree(children);
+    return top;
+}
+
 QRgb XAttacker::Pixel(QPoint point) {
     Display* d = Dpy(display_);
     XImage* image = XGetImage(d, DefaultRootWindow(d), point.x(), point.y(), 1, 1, AllPlanes, ZPixmap);

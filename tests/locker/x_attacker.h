@@ -26,6 +26,8 @@ public:
     // The stage: the cover's child window, in root coordinates.
     QRect Stage();
     unsigned long StageWindow();
+    // The topmost child of a window (in the stage, the prompt's window while it shows), 0: none.
+    unsigned long TopChild(unsigned long window);
     QRgb Pixel(QPoint point);
     // The whole root window as it shows, and its size.
     QImage Screen();
