@@ -206,8 +206,11 @@ void XAttacker::Reparent(unsigned long window, unsigned long parent, QPoint at) 
 }
 
 void XAttacker::ReparentAndDestroyParent(unsigned long window, unsigned long parent) {
+    // With the server grabbed, no request of the window's owner comes between the two.
+    XGrabServer(Dpy(display_));
     XReparentWindow(Dpy(display_), window, parent, 0, 0);
     XDestroyWindow(Dpy(display_), parent);
+    XUngrabServer(Dpy(display_));
     XSync(Dpy(display_), False);
 }
 

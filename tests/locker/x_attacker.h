@@ -50,7 +50,7 @@ public:
     enum class Shape { Bounding, Input };
     void ShapeEmpty(unsigned long window, Shape shape);
     void Reparent(unsigned long window, unsigned long parent, QPoint at);
-    // Into the parent and the parent destroyed with it, in one go (no round trip between).
+    // Into the parent, and the parent destroyed with it before its owner can do anything.
     void ReparentAndDestroyParent(unsigned long window, unsigned long parent);
     void Move(unsigned long window, QPoint at);
     // Events made up and sent to the window's owner (XSendEvent): a key press and a button
