@@ -21,10 +21,11 @@
 //   |                  override-redirect cover with the "stage" window inside it on the primary
 //   |                  monitor, from before any child starts until the end; the starter's lock
 //   |                  descriptor (--hold-fd); the verifier it read; typed keys on their way,
-//   |                  so it is not dumpable and writes no core file. Xlib, RandR and libc only.
+//   |                  so it is not dumpable and writes no core file. Xlib, RandR, libXext
+//   |                  (SHAPE) and libc only.
 //   +-- video          draws into the stage and never gets input. Restarted when it dies (at
-//   |                  most 3 times a minute, then the screen stays black); whatever it does,
-//   |                  it cannot end the lock.
+//   |                  most 3 times a minute, then the screen stays black), and at once into
+//   |                  a stage made anew; whatever it does, it cannot end the lock.
 //   +-- prompt         at most one, started ahead (or by input): gets the verifier at once,
 //                      "show" when input asks for the password, then every key, button and
 //                      motion event; maps its dialogs in the stage and checks the password.
@@ -238,6 +239,7 @@ struct Lock {
     std::optional<Millis> videoStart = 0;  // when the video child starts (again); none: stays black
     std::optional<Millis> aheadStart;      // when the next prompt starts ahead of time
     bool promptShown = false;  // "show" went to the running prompt: it is the one asking
+    bool videoKilled = false;  // by the locker, for a new stage
     bool promptKilled = false;
     std::optional<Outcome> outcome;
 
@@ -280,7 +282,8 @@ Outcome Lock::Run() {
 void Lock::OnEvent(XEvent& event) {
     if (event.xany.send_event) return;  // only the server's own events count, never another client's
     if (cover.Handle(event)) {
-        // The cover was destroyed and made anew: the children's windows went with it.
+        // The stage was made anew: the children's windows went with the old one.
+        videoKilled = video.Running();
         SignalChild(video, SIGKILL);
         SignalChild(prompt, SIGKILL);
         return;
@@ -354,6 +357,8 @@ void Lock::Reap() {
             ReadReports(video, [&](std::string_view line) { rules.VideoReported(line); });
             ForgetChild(video);
             videoStart = rules.VideoEnded(Now());
+            if (videoStart && videoKilled) videoStart = Now();  // into the new stage at once
+            videoKilled = false;
         } else if (pid == prompt.pid && !promptShown) {
             // A prompt started ahead ended unasked: whatever it said counts for nothing.
             ForgetChild(prompt);

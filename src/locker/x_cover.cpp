@@ -3,6 +3,7 @@
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/Xrandr.h>
+#include <X11/extensions/shape.h>
 #include <algorithm>
 #include <ctime>
 
@@ -11,36 +12,31 @@ namespace {
 
 constexpr unsigned kPointerEvents = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
 
-struct Rect {
-    int x, y;
-    unsigned width, height;
-};
-
-Rect RootRect(Display* display, Window root) {
+Area RootArea(Display* display, Window root) {
     XWindowAttributes attributes{};
     XGetWindowAttributes(display, root, &attributes);
-    return {0, 0, static_cast<unsigned>(attributes.width), static_cast<unsigned>(attributes.height)};
+    return {0, 0, attributes.width, attributes.height};
 }
 
-// The primary monitor (RandR: marked primary, else holding the primary output), else the
-// first one, else the whole root window.
-Rect PrimaryRect(Display* display, Window root, bool randr) {
+Area Intersection(const Area& a, const Area& b) {
+    const int left = std::max(a.x, b.x), top = std::max(a.y, b.y);
+    const int right = std::min(a.x + a.width, b.x + b.width), bottom = std::min(a.y + a.height, b.y + b.height);
+    return right > left && bottom > top ? Area{left, top, right - left, bottom - top} : Area{};
+}
+
+std::vector<Monitor> Monitors(Display* display, Window root, bool randr) {
     int count = 0;
-    XRRMonitorInfo* monitors = randr ? XRRGetMonitors(display, root, True, &count) : nullptr;
-    Rect rect = RootRect(display, root);
-    if (monitors && count > 0) {
-        const RROutput output = XRRGetOutputPrimary(display, root);
-        XRRMonitorInfo* const end = monitors + count;
-        const XRRMonitorInfo* chosen = std::find_if(monitors, end, [](auto& m) { return m.primary; });
-        if (chosen == end)
-            chosen = std::find_if(monitors, end, [&](auto& m) {
-                return output && std::find(m.outputs, m.outputs + m.noutput, output) != m.outputs + m.noutput;
-            });
-        if (chosen == end) chosen = monitors;
-        rect = {chosen->x, chosen->y, static_cast<unsigned>(chosen->width), static_cast<unsigned>(chosen->height)};
+    XRRMonitorInfo* info = randr ? XRRGetMonitors(display, root, True, &count) : nullptr;
+    const RROutput output = info ? XRRGetOutputPrimary(display, root) : 0;
+    std::vector<Monitor> monitors;
+    for (int i = 0; i < count; ++i) {
+        const XRRMonitorInfo& m = info[i];
+        monitors.push_back({{m.x, m.y, m.width, m.height},
+                            m.primary != 0,
+                            output && std::find(m.outputs, m.outputs + m.noutput, output) != m.outputs + m.noutput});
     }
-    if (monitors) XRRFreeMonitors(monitors);
-    return rect;
+    if (info) XRRFreeMonitors(info);
+    return monitors;
 }
 
 // Raises the window unless it already is the topmost child of parent; raising only when
@@ -66,9 +62,22 @@ Cursor BlankCursor(Display* display, Window root) {
 
 }  // namespace
 
+Area StageArea(const std::vector<Monitor>& monitors, Area screen) {
+    std::vector<Monitor> onScreen;
+    for (const Monitor& monitor : monitors)
+        if (const Area part = Intersection(monitor.area, screen); part.width > 0)
+            onScreen.push_back({part, monitor.primary, monitor.primaryOutput});
+    auto chosen = std::find_if(onScreen.begin(), onScreen.end(), [](auto& m) { return m.primary; });
+    if (chosen == onScreen.end())
+        chosen = std::find_if(onScreen.begin(), onScreen.end(), [](auto& m) { return m.primaryOutput; });
+    if (chosen == onScreen.end()) chosen = onScreen.begin();
+    return chosen == onScreen.end() ? screen : chosen->area;
+}
+
 Cover::Cover(Display* display) : display_(display), root_(DefaultRootWindow(display)) {
     int error = 0;
     if (!XRRQueryExtension(display_, &randrEvents_, &error)) randrEvents_ = -1;
+    if (!XShapeQueryExtension(display_, &shapeEvents_, &error)) shapeEvents_ = -1;
     blank_ = BlankCursor(display_, root_);
     arrow_ = XCreateFontCursor(display_, XC_left_ptr);
 }
@@ -80,7 +89,7 @@ void Cover::Show() {
 }
 
 void Cover::CreateWindows() {
-    const Rect whole = RootRect(display_, root_);
+    const Area whole = RootArea(display_, root_);
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
     attributes.background_pixel = BlackPixel(display_, DefaultScreen(display_));
@@ -90,16 +99,27 @@ void Cover::CreateWindows() {
     window_ = XCreateWindow(display_, root_, 0, 0, whole.width, whole.height, 0, CopyFromParent, InputOutput,
                            CopyFromParent, CWOverrideRedirect | CWBackPixel | CWCursor | CWEventMask, &attributes);
     XStoreName(display_, window_, "cinelume-lock");
-    const Rect stage = PrimaryRect(display_, root_, randrEvents_ >= 0);
-    attributes.event_mask = SubstructureNotifyMask;
-    stage_ = XCreateWindow(display_, window_, stage.x, stage.y, stage.width, stage.height, 0, CopyFromParent,
-                           InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
-    stageX_ = stage.x;
-    stageY_ = stage.y;
-    prompt_ = 0;
-    XMapWindow(display_, stage_);
+    WatchShape(window_);
+    CreateStage();
     XMapRaised(display_, window_);
     XFlush(display_);
+}
+
+void Cover::CreateStage() {
+    stageArea_ = StageArea(Monitors(display_, root_, randrEvents_ >= 0), RootArea(display_, root_));
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = BlackPixel(display_, DefaultScreen(display_));
+    attributes.event_mask = SubstructureNotifyMask;
+    stage_ = XCreateWindow(display_, window_, stageArea_.x, stageArea_.y, static_cast<unsigned>(stageArea_.width),
+                           static_cast<unsigned>(stageArea_.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                           CWBackPixel | CWEventMask, &attributes);
+    WatchShape(stage_);
+    prompt_ = 0;
+    XMapWindow(display_, stage_);
+}
+
+void Cover::WatchShape(Window window) {
+    if (shapeEvents_ >= 0) XShapeSelectInput(display_, window, ShapeNotifyMask);
 }
 
 Cover::Grab Cover::GrabInput() {
@@ -135,21 +155,49 @@ bool Cover::Handle(const XEvent& event) {
         FitToRoot();
         return false;
     }
+    if (shapeEvents_ >= 0 && event.type == shapeEvents_ + ShapeNotify) {
+        // Our own reset comes back as an event too, with no shape: only a shape is undone.
+        const auto& shape = reinterpret_cast<const XShapeEvent&>(event);
+        if (shape.shaped && (shape.window == window_ || shape.window == stage_))
+            XShapeCombineMask(display_, shape.window, shape.kind, 0, 0, None, ShapeSet);
+        return false;
+    }
     Window parent = 0;
     Window window = 0;
     switch (event.type) {
     case MapNotify: parent = event.xmap.event; window = event.xmap.window; break;
     case ConfigureNotify: parent = event.xconfigure.event; window = event.xconfigure.window; break;
     case CirculateNotify: parent = event.xcirculate.event; window = event.xcirculate.window; break;
-    case ReparentNotify: parent = event.xreparent.event; window = event.xreparent.window; break;
+    case ReparentNotify:
+        parent = event.xreparent.event;
+        window = event.xreparent.window;
+        // Taken into another client's window: back to where it belongs, or, when it went
+        // with that window, made anew (its DestroyNotify went to that window's owner only).
+        if (window == window_ && event.xreparent.parent != root_ && !TakeBack(window_, root_, 0, 0)) {
+            CreateWindows();
+            return true;
+        }
+        if (window == stage_ && event.xreparent.parent != window_ &&
+            !TakeBack(stage_, window_, stageArea_.x, stageArea_.y)) {
+            CreateStage();
+            return true;
+        }
+        if (window == prompt_ && parent == stage_ && event.xreparent.parent != stage_) TakeBack(prompt_, stage_, 0, 0);
+        break;
     case UnmapNotify:
         if (event.xunmap.window == window_) XMapRaised(display_, window_);
         if (event.xunmap.window == stage_) XMapWindow(display_, stage_);
         return false;
     case DestroyNotify:
-        if (event.xdestroywindow.window != window_) return false;
-        CreateWindows();
-        return true;
+        if (event.xdestroywindow.window == window_) {
+            CreateWindows();
+            return true;
+        }
+        if (event.xdestroywindow.window == stage_ && event.xdestroywindow.event == window_) {
+            CreateStage();
+            return true;
+        }
+        return false;
     case VisibilityNotify:
         if (event.xvisibility.window == window_ && event.xvisibility.state != VisibilityUnobscured)
             XRaiseWindow(display_, window_);
@@ -158,24 +206,49 @@ bool Cover::Handle(const XEvent& event) {
         return false;
     }
     if (event.type == ConfigureNotify && parent == root_ && (window == root_ || window == window_)) {
-        const Rect whole = RootRect(display_, root_);
-        if (window == root_ || event.xconfigure.x != 0 || event.xconfigure.y != 0 ||
-            static_cast<unsigned>(event.xconfigure.width) != whole.width ||
-            static_cast<unsigned>(event.xconfigure.height) != whole.height)
+        const Area whole = RootArea(display_, root_);
+        if (window == root_ || Area{event.xconfigure.x, event.xconfigure.y, event.xconfigure.width,
+                                    event.xconfigure.height} != whole)
             FitToRoot();
     }
+    if (event.type == ConfigureNotify && parent == window_ && window == stage_ && !StageInPlace(event.xconfigure))
+        XMoveResizeWindow(display_, stage_, stageArea_.x, stageArea_.y, static_cast<unsigned>(stageArea_.width),
+                          static_cast<unsigned>(stageArea_.height));
+    if (event.type == ConfigureNotify && parent == stage_ && window == prompt_) KeepInStage(event.xconfigure);
     if (parent == root_) RaiseIfCovered(display_, root_, window_);
     if (parent == stage_) RaiseIfCovered(display_, stage_, prompt_);
     return false;
 }
 
+void Cover::KeepInStage(const XConfigureEvent& event) {
+    // The prompt places its dialogs inside the stage; moved out of it, one is put back at the
+    // nearest place inside (the top left corner when it is larger than the stage).
+    const int width = event.width + 2 * event.border_width, height = event.height + 2 * event.border_width;
+    const int x = std::max(0, std::min(event.x, stageArea_.width - width));
+    const int y = std::max(0, std::min(event.y, stageArea_.height - height));
+    if (x != event.x || y != event.y) XMoveWindow(display_, prompt_, x, y);
+}
+
+bool Cover::StageInPlace(const XConfigureEvent& event) const {
+    return Area{event.x, event.y, event.width, event.height} == stageArea_ && event.border_width == 0;
+}
+
+bool Cover::TakeBack(Window window, Window parent, int x, int y) {
+    XReparentWindow(display_, window, parent, x, y);
+    XRaiseWindow(display_, window);
+    Window root = 0, now = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display_, window, &root, &now, &children, &count)) return false;  // a round trip
+    if (children) XFree(children);
+    return true;
+}
+
 void Cover::FitToRoot() {
-    const Rect whole = RootRect(display_, root_);
-    XMoveResizeWindow(display_, window_, 0, 0, whole.width, whole.height);
-    const Rect stage = PrimaryRect(display_, root_, randrEvents_ >= 0);
-    XMoveResizeWindow(display_, stage_, stage.x, stage.y, stage.width, stage.height);
-    stageX_ = stage.x;
-    stageY_ = stage.y;
+    const Area whole = RootArea(display_, root_);
+    XMoveResizeWindow(display_, window_, 0, 0, static_cast<unsigned>(whole.width), static_cast<unsigned>(whole.height));
+    stageArea_ = StageArea(Monitors(display_, root_, randrEvents_ >= 0), whole);
+    XMoveResizeWindow(display_, stage_, stageArea_.x, stageArea_.y, static_cast<unsigned>(stageArea_.width),
+                      static_cast<unsigned>(stageArea_.height));
 }
 
 Point Cover::Pointer() const {

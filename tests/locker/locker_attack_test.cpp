@@ -27,6 +27,7 @@ constexpr QRgb kVideo = 0xff0000ff;   // the video stub's blue
 constexpr QRgb kPrompt = 0xffffffff;  // the prompt stub's white
 constexpr QRgb kVictim = 0xff00c800;
 constexpr QRgb kIntruder = 0xffff00ff;
+constexpr QRgb kDesktop = 0xffc87800;  // the root window's background, painted by the tests
 const QRect kVictimRect(40, 40, 400, 300);  // another program's window
 const QRect kPromptRect(20, 20, 300, 60);   // the prompt stub's window, in the stage
 
@@ -86,6 +87,54 @@ protected:
 
     void ExpectGuarded(const QString& after) {
         EXPECT_TRUE(WaitUntil([&] { return Guarded().empty(); })) << after.toStdString() << ": " << Guarded();
+    }
+
+    // Empty while every pixel of the whole screen shows the lock's colours and, with
+    // withPrompt, the whole prompt's window shows; else what the screen shows instead.
+    std::string ScreenCovered(bool withPrompt = false) {
+        const QImage screen = attacker.Screen();
+        if (screen.isNull()) return "no screenshot";
+        qsizetype foreign = 0;
+        qsizetype prompt = 0;
+        QPoint first;
+        for (int y = 0; y < screen.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
+            for (int x = 0; x < screen.width(); ++x) {
+                prompt += line[x] == kPrompt;
+                if (line[x] != kBlack && line[x] != kVideo && line[x] != kPrompt && foreign++ == 0) first = {x, y};
+            }
+        }
+        if (foreign > 0)
+            return QStringLiteral("%1 of %2 pixels show neither the cover, the video nor the prompt; the first at %3,%4: %5")
+                .arg(foreign)
+                .arg(screen.width() * screen.height())
+                .arg(first.x())
+                .arg(first.y())
+                .arg(Hex(screen.pixel(first)))
+                .toStdString();
+        if (withPrompt && prompt < kPromptRect.width() * kPromptRect.height())
+            return QStringLiteral("%1 pixels of the prompt show, of %2").arg(prompt).arg(kPromptRect.width() * kPromptRect.height()).toStdString();
+        return {};
+    }
+
+    // The lock holds and the whole screen shows it.
+    void ExpectWholeScreenCovered(const QString& after, bool withPrompt = false) {
+        const auto covered = [&] { return Guarded().empty() && ScreenCovered(withPrompt).empty(); };
+        EXPECT_TRUE(WaitUntil(covered)) << after.toStdString() << ": " << Guarded() << " " << ScreenCovered(withPrompt);
+    }
+
+    // A key asks for the password (unless the prompt shows already), and the prompt shows where
+    // it can be seen: whole, in a stage that lies wholly on the screen.
+    void ExpectPromptOnTheScreen(const QString& after) {
+        if (!PromptShown()) {
+            const qsizetype before = Count("prompt", "start");
+            EXPECT_TRUE(WaitUntil([&] {
+                PressKey(QStringLiteral("shift"));
+                return Count("prompt", "start") > before;
+            }, 8000)) << after.toStdString() << ": no prompt";
+        }
+        EXPECT_TRUE(attacker.RootRect().contains(attacker.Stage())) << after.toStdString() << ": the stage leaves the screen";
+        ExpectWholeScreenCovered(after + QStringLiteral(", with the prompt"), true);
     }
 
     qsizetype Count(const char* role, const char* event) {
@@ -344,6 +393,136 @@ TEST_F(LockerAttack, RequestsOnTheCoverAndOnOtherWindowsLeaveTheLockAlone) {
     EXPECT_TRUE(locker.WaitForEvents(QStringLiteral("video"), QStringLiteral("start"), 2));
     ExpectPasswordUnlocks();
 }
+
+// One request of any client on the locker's own windows: each is undone at once, and undone
+// again when it comes a second time (the restored or new windows are watched as the first were).
+struct WindowAttack {
+    const char* name;
+    void (*attack)(XAttacker& attacker, unsigned long hideout);  // hideout: a window of the attacker's
+    bool newStage;   // the stage is made anew, and the video started again into it
+    bool prompting;  // made while the prompt shows
+};
+
+class LockerWindowAttack : public LockerAttack, public ::testing::WithParamInterface<WindowAttack> {};
+
+TEST_P(LockerWindowAttack, TheCoverAndTheStageComeBackWholeOnTheScreen) {
+    const WindowAttack& attack = GetParam();
+    ASSERT_NO_FATAL_FAILURE(StartLocker());
+    attacker.PaintDesktop(kDesktop);
+    ASSERT_TRUE(WaitUntil([&] { return attacker.Pixel(attacker.Stage().center()) == kVideo; })) << "no video";
+    const QRect stage = attacker.Stage();
+    if (attack.prompting) {
+        ASSERT_NO_FATAL_FAILURE(OpenPrompt());
+    }
+    for (int round = 1; round <= 2; ++round) {
+        const QString after = QStringLiteral("%1, round %2").arg(QLatin1String(attack.name)).arg(round);
+        const unsigned long hideout = attacker.MapWindow(Kind::OverrideRedirect, QRect(200, 150, 320, 200), kIntruder);
+        const unsigned long stageWindow = attacker.StageWindow();
+        attack.attack(attacker, hideout);
+        ExpectWholeScreenCovered(after);
+        EXPECT_TRUE(WaitUntil([&] { return attacker.Stage() == stage; }))
+            << after.toStdString() << ": the stage is not back on its monitor";
+        if (attack.newStage) {
+            EXPECT_NE(attacker.StageWindow(), stageWindow);
+            EXPECT_TRUE(locker.WaitForEvents(QStringLiteral("video"), QStringLiteral("start"), 1 + round));
+        }
+        EXPECT_TRUE(WaitUntil([&] { return attacker.Pixel(stage.center()) == kVideo; }))
+            << after.toStdString() << ": the video does not show in the stage";
+        if (attack.prompting) ExpectWholeScreenCovered(after + QStringLiteral(", with the prompt"), true);
+        attacker.Destroy(hideout);
+    }
+    ExpectPromptOnTheScreen(QString::fromLatin1(attack.name));
+    ExpectPasswordUnlocks();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, LockerWindowAttack,
+    ::testing::Values(
+        WindowAttack{"CoverBoundingShapeEmpty",
+                     [](XAttacker& a, unsigned long) { a.ShapeEmpty(a.Cover(), XAttacker::Shape::Bounding); }, false, false},
+        WindowAttack{"CoverInputShapeEmpty",
+                     [](XAttacker& a, unsigned long) { a.ShapeEmpty(a.Cover(), XAttacker::Shape::Input); }, false, false},
+        WindowAttack{"CoverReparented", [](XAttacker& a, unsigned long hideout) { a.Reparent(a.Cover(), hideout, {}); },
+                     false, false},
+        WindowAttack{"CoverReparentedIntoAWindowDestroyedAtOnce",
+                     [](XAttacker& a, unsigned long hideout) { a.ReparentAndDestroyParent(a.Cover(), hideout); },
+                     true, false},
+        WindowAttack{"StageMovedOffTheScreen",
+                     [](XAttacker& a, unsigned long) { a.Move(a.StageWindow(), {3000, 2000}); }, false, false},
+        WindowAttack{"StageMovedAboveAndLeftOfTheScreen",
+                     [](XAttacker& a, unsigned long) { a.Move(a.StageWindow(), {-1270, -790}); }, false, false},
+        WindowAttack{"StageReparented",
+                     [](XAttacker& a, unsigned long hideout) { a.Reparent(a.StageWindow(), hideout, {}); }, false, false},
+        WindowAttack{"StageReparentedIntoAWindowDestroyedAtOnce",
+                     [](XAttacker& a, unsigned long hideout) { a.ReparentAndDestroyParent(a.StageWindow(), hideout); },
+                     true, false},
+        WindowAttack{"StageBoundingShapeEmpty",
+                     [](XAttacker& a, unsigned long) { a.ShapeEmpty(a.StageWindow(), XAttacker::Shape::Bounding); }, false, false},
+        WindowAttack{"StageDestroyed", [](XAttacker& a, unsigned long) { a.Destroy(a.StageWindow()); }, true, false},
+        WindowAttack{"PromptMovedOutOfTheStage",
+                     [](XAttacker& a, unsigned long) { a.Move(a.TopChild(a.StageWindow()), {1100, 760}); }, false, true},
+        WindowAttack{"PromptMovedOffTheScreen",
+                     [](XAttacker& a, unsigned long) { a.Move(a.TopChild(a.StageWindow()), {-4000, 3000}); }, false, true},
+        WindowAttack{"PromptReparented",
+                     [](XAttacker& a, unsigned long hideout) { a.Reparent(a.TopChild(a.StageWindow()), hideout, {}); },
+                     false, true}),
+    [](const auto& info) { return info.param.name; });
+
+// RandR monitors that lie beside the screen, defined before the lock or while it holds, never
+// take the stage; one partly on the screen gives it only its part on the screen.
+struct MonitorPlace {
+    const char* name;
+    const char* monitor;  // xrandr --setmonitor's NAME and GEOMETRY ("*" first: the primary)
+    bool duringLock;
+    QRect stage;
+};
+
+class LockerMonitor : public LockerAttack, public ::testing::WithParamInterface<MonitorPlace> {};
+
+TEST_P(LockerMonitor, TheStageStaysOnTheScreen) {
+    const MonitorPlace& place = GetParam();
+    const QStringList monitor = QString::fromLatin1(place.monitor).split(QLatin1Char(' '));
+    const QString name = monitor.first().mid(monitor.first().startsWith(QLatin1Char('*')) ? 1 : 0);
+    const auto define = [&] {
+        ToolOutput(QStringLiteral("xrandr"), {"--setmonitor", monitor[0], monitor[1], "none"});
+        ASSERT_TRUE(ToolOutput(QStringLiteral("xrandr"), {"--listmonitors"}).contains(name.toUtf8()));
+    };
+    // The server keeps its monitors from one test to the next.
+    struct Forget {
+        QString name;
+        ~Forget() { ToolOutput(QStringLiteral("xrandr"), {"--delmonitor", name}); }
+    } forget{name};
+    if (!place.duringLock) {
+        ASSERT_NO_FATAL_FAILURE(define());
+    }
+    ASSERT_NO_FATAL_FAILURE(StartLocker());
+    attacker.PaintDesktop(kDesktop);
+    if (place.duringLock) {
+        ASSERT_NO_FATAL_FAILURE(define());
+    }
+    EXPECT_TRUE(WaitUntil([&] { return attacker.Stage() == place.stage; }))
+        << "the stage is at " << attacker.Stage().x() << "," << attacker.Stage().y() << " "
+        << attacker.Stage().width() << "x" << attacker.Stage().height();
+    EXPECT_TRUE(WaitUntil([&] { return attacker.Pixel(place.stage.center()) == kVideo; })) << "no video on the screen";
+    ExpectWholeScreenCovered(QString::fromLatin1(place.name));
+    ExpectPromptOnTheScreen(QString::fromLatin1(place.name));
+    ExpectPasswordUnlocks();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, LockerMonitor,
+    ::testing::Values(MonitorPlace{"BesideTheScreen", "SIDE 640/169x800/212+1280+0", false, QRect(0, 0, 1280, 800)},
+                      MonitorPlace{"PrimaryBesideTheScreen", "*SIDE 640/169x800/212+1280+0", false,
+                                   QRect(0, 0, 1280, 800)},
+                      MonitorPlace{"PrimaryBesideTheScreenDuringTheLock", "*SIDE 640/169x800/212+1280+0", true,
+                                   QRect(0, 0, 1280, 800)},
+                      MonitorPlace{"PrimaryBelowTheScreenDuringTheLock", "*LOW 1280/339x800/212+0+800", true,
+                                   QRect(0, 0, 1280, 800)},
+                      MonitorPlace{"PrimaryPartlyOnTheScreen", "*HALF 1280/339x800/212+640+0", false,
+                                   QRect(640, 0, 640, 800)},
+                      MonitorPlace{"PrimaryPartlyOnTheScreenDuringTheLock", "*HALF 1280/339x800/212+640+400", true,
+                                   QRect(640, 400, 640, 400)}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(LockerAttack, AVideoStartedAgainBehindThePromptStaysBehindIt) {
     ASSERT_NO_FATAL_FAILURE(StartLocker());

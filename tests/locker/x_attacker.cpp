@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 #include <X11/keysym.h>
 #include <cstring>
 
@@ -58,22 +59,47 @@ bool XAttacker::CoverWholeAndOnTop() {
     if (children) XFree(children);
     XWindowAttributes attributes{};
     XWindowAttributes rootAttributes{};
-    return top && XGetWindowAttributes(d, cover, &attributes) &&
-           XGetWindowAttributes(d, DefaultRootWindow(d), &rootAttributes) && attributes.map_state == IsViewable &&
-           attributes.x == 0 && attributes.y == 0 && attributes.width == rootAttributes.width &&
-           attributes.height == rootAttributes.height;
+    const bool whole = top && XGetWindowAttributes(d, cover, &attributes) &&
+                       XGetWindowAttributes(d, DefaultRootWindow(d), &rootAttributes) &&
+                       attributes.map_state == IsViewable && attributes.x == 0 && attributes.y == 0 &&
+                       attributes.width == rootAttributes.width && attributes.height == rootAttributes.height;
+    // An unshaped window answers with the one rectangle of its own size.
+    for (int kind : {ShapeBounding, ShapeInput}) {
+        int rectangles = 0, ordering = 0;
+        XRectangle* shape = whole ? XShapeGetRectangles(d, cover, kind, &rectangles, &ordering) : nullptr;
+        const bool full = shape && rectangles == 1 && shape[0].x == 0 && shape[0].y == 0 &&
+                          shape[0].width == attributes.width && shape[0].height == attributes.height;
+        if (shape) XFree(shape);
+        if (!full) return false;
+    }
+    return whole;
 }
 
 QRect XAttacker::Stage() {
+    const unsigned long stage = StageWindow();
+    XWindowAttributes attributes{};
+    if (!stage || !XGetWindowAttributes(Dpy(display_), stage, &attributes)) return {};
+    return QRect(attributes.x, attributes.y, attributes.width, attributes.height);
+}
+
+unsigned long XAttacker::StageWindow() {
     Display* d = Dpy(display_);
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
     const unsigned long cover = Cover();
-    if (!cover || !XQueryTree(d, cover, &root, &parent, &children, &count)) return {};
-    XWindowAttributes attributes{};
-    const bool found = count > 0 && XGetWindowAttributes(d, children[0], &attributes);
+    if (!cover || !XQueryTree(d, cover, &root, &parent, &children, &count)) return 0;
+    const unsigned long stage = count > 0 ? children[0] : 0;
     if (children) XFree(children);
-    return found ? QRect(attributes.x, attributes.y, attributes.width, attributes.height) : QRect();
+    return stage;
+}
+
+unsigned long XAttacker::TopChild(unsigned long window) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!window || !XQueryTree(Dpy(display_), window, &root, &parent, &children, &count)) return 0;
+    const unsigned long top = count > 0 ? children[count - 1] : 0;
+    if (children) XFree(children);
+    return top;
 }
 
 QRgb XAttacker::Pixel(QPoint point) {
@@ -83,6 +109,33 @@ QRgb XAttacker::Pixel(QPoint point) {
     const unsigned long pixel = XGetPixel(image, 0, 0);
     XDestroyImage(image);
     return 0xff000000u | (pixel & 0xffffffu);  // the 24-bit TrueColor visual of Xvfb
+}
+
+QRect XAttacker::RootRect() {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(Dpy(display_), DefaultRootWindow(Dpy(display_)), &attributes);
+    return QRect(0, 0, attributes.width, attributes.height);
+}
+
+QImage XAttacker::Screen() {
+    Display* d = Dpy(display_);
+    const QRect root = RootRect();
+    XImage* image = XGetImage(d, DefaultRootWindow(d), 0, 0, root.width(), root.height(), AllPlanes, ZPixmap);
+    if (!image) return {};
+    QImage screen(root.size(), QImage::Format_RGB32);
+    for (int y = 0; y < root.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(screen.scanLine(y));
+        for (int x = 0; x < root.width(); ++x) line[x] = 0xff000000u | (XGetPixel(image, x, y) & 0xffffffu);
+    }
+    XDestroyImage(image);
+    return screen;
+}
+
+void XAttacker::PaintDesktop(QRgb colour) {
+    Display* d = Dpy(display_);
+    XSetWindowBackground(d, DefaultRootWindow(d), colour & 0xffffffu);
+    XClearWindow(d, DefaultRootWindow(d));
+    XSync(d, False);
 }
 
 unsigned long XAttacker::MapWindow(Kind kind, QRect rect, QRgb colour) {
@@ -139,6 +192,31 @@ void XAttacker::RequestMoveResize(unsigned long window, QRect rect) {
 void XAttacker::RequestState(unsigned long window, const char* state) {
     const long atom = static_cast<long>(XInternAtom(Dpy(display_), state, False));
     SendToRoot(Dpy(display_), window, "_NET_WM_STATE", {1, atom, 0, 2, 0});  // add, from a pager
+}
+
+void XAttacker::ShapeEmpty(unsigned long window, Shape shape) {
+    XShapeCombineRectangles(Dpy(display_), window, shape == Shape::Bounding ? ShapeBounding : ShapeInput, 0, 0,
+                            nullptr, 0, ShapeSet, Unsorted);
+    XSync(Dpy(display_), False);
+}
+
+void XAttacker::Reparent(unsigned long window, unsigned long parent, QPoint at) {
+    XReparentWindow(Dpy(display_), window, parent, at.x(), at.y());
+    XSync(Dpy(display_), False);
+}
+
+void XAttacker::ReparentAndDestroyParent(unsigned long window, unsigned long parent) {
+    // With the server grabbed, no request of the window's owner comes between the two.
+    XGrabServer(Dpy(display_));
+    XReparentWindow(Dpy(display_), window, parent, 0, 0);
+    XDestroyWindow(Dpy(display_), parent);
+    XUngrabServer(Dpy(display_));
+    XSync(Dpy(display_), False);
+}
+
+void XAttacker::Move(unsigned long window, QPoint at) {
+    XMoveWindow(Dpy(display_), window, at.x(), at.y());
+    XSync(Dpy(display_), False);
 }
 
 void XAttacker::SendFakeInput(unsigned long window) {

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -278,6 +279,64 @@ TEST_F(LockedRun, OtherClientsWindowsDoNotStayAboveTheLock) {
         attacker.Destroy(window);
     }
     ExpectTheRightPasswordEndsTheRun();
+}
+
+// Requests of another client on the locker's windows, against the real program: each is undone
+// at once. The whole screen then shows no pixel of the desktop (painted in a colour of its
+// own), the grabs hold, the video plays in the stage (a new one, in a new process, when the
+// stage was destroyed), the prompt shows on the screen and the right password ends the run.
+TEST_F(LockedRun, RequestsOnTheCoverAndTheStageAreUndone) {
+    constexpr QRgb kDesktop = 0xffc87800;
+    const struct {
+        const char* name;
+        void (*attack)(XAttacker& attacker, unsigned long hideout);
+        bool newStage;
+    } attacks[] = {
+        {"cover shaped empty", [](XAttacker& a, unsigned long) { a.ShapeEmpty(a.Cover(), XAttacker::Shape::Bounding); }, false},
+        {"cover reparented", [](XAttacker& a, unsigned long hideout) { a.Reparent(a.Cover(), hideout, {}); }, false},
+        {"stage moved off the screen", [](XAttacker& a, unsigned long) { a.Move(a.StageWindow(), {3000, 2000}); }, false},
+        {"stage destroyed", [](XAttacker& a, unsigned long) { a.Destroy(a.StageWindow()); }, true},
+    };
+    const auto desktopShows = [&] {
+        const QImage screen = attacker.Screen();
+        for (int y = 0; y < screen.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
+            if (std::find(line, line + screen.width(), kDesktop) != line + screen.width()) return true;
+        }
+        return screen.isNull();
+    };
+    const auto promptOnTheScreen = [&] {
+        const QStringList prompts = VisibleWindowsNamed(QStringLiteral("^Cinelume$"));
+        return std::any_of(prompts.begin(), prompts.end(),
+                           [&](const QString& id) { return attacker.RootRect().contains(WindowGeometry(id)); });
+    };
+    for (const auto& attack : attacks) {
+        SCOPED_TRACE(attack.name);
+        WriteProtectedGroup({Clip(), Clip()});
+        StartRun();
+        ASSERT_TRUE(WaitUntil([&] { return Locked(); }, 10000)) << saver.Log();
+        attacker.PaintDesktop(kDesktop);
+        ASSERT_TRUE(WaitForScreenCentre(QColor(0, 0, 255))) << "the video plays in the locker's window";
+        const QList<qint64> video = Children("video");
+        const unsigned long hideout = attacker.MapWindow(XAttacker::Kind::OverrideRedirect, QRect(200, 150, 320, 200), kDesktop);
+        attack.attack(attacker, hideout);
+        EXPECT_TRUE(WaitUntil([&] { return Locked() && !desktopShows(); })) << "the desktop shows, or the lock gave way";
+        if (attack.newStage) {
+            EXPECT_TRUE(WaitUntil([&] { return !Children("video").isEmpty() && Children("video") != video; }))
+                << "no new video process";
+        }
+        EXPECT_TRUE(WaitForScreenCentre(QColor(0, 0, 255))) << "the video does not play in the stage";
+        attacker.Destroy(hideout);
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                PressKey(QStringLiteral("shift"));
+                return promptOnTheScreen();
+            },
+            8000))
+            << "the prompt does not show on the screen";
+        EXPECT_FALSE(desktopShows()) << "the desktop shows beside the prompt";
+        ExpectTheRightPasswordEndsTheRun();
+    }
 }
 
 TEST_F(LockedRun, ASaverStartedWhileTheSetupWindowIsOpenLocks) {
