@@ -74,7 +74,10 @@ make_module() {  # DIR DISPLAY-MODE CLIP...
   mkdir -p "$dir"
   cp "$build/cinelume" "$dir/cinelume"
   cp "$build/cinelume-lock" "$dir/cinelume-lock"
-  cp "$build/cinelume-prompt" "$dir/cinelume-prompt"
+  local program
+  for program in cinelume-saver cinelume-prompt; do
+    if [[ -x $build/$program ]]; then cp "$build/$program" "$dir/$program"; fi
+  done
   printf '[THEME]\nTheme=default\n[AUDIO STATUS]\nAUDIO=1\n[RANDOMIZE]\nRANDM=0\n[PROTECT]\nPW=0\n' >"$dir/cl.ini"
   printf '[MCIAVI]\nDefaultVideo=%s\n' "$mode" >"$dir/win.ini"
   printf '%-8s' default >"$dir/clthemes.dat"
@@ -151,6 +154,34 @@ cover_time() {  # CLIP
   t=$(printf '%s\n' "${times[@]}" | grep . | median)
   row "protected run: start to the cover on the screen" "$(fmt "$t" " ms")" "" "" "<= 150 ms" "$(le "$t" 150)"
   echo "cover ours: ${times[*]}" >>"$logs/raw.txt"
+}
+
+# ---- Every X11 saver run: from the start of the command to the cover and both grabs ----------
+# The desktop takes no input once both grabs are held; a run counts from the latest of the
+# three moments (the cover's pixel, the keyboard grab, the pointer grab), "-" when one of them
+# never came within the timeout.
+grabs_time() {  # LABEL PROTECTED(0|1) CLIP COMMAND...   ("MODULE" in COMMAND is the module directory)
+  local label=$1 protect=$2 clip=$3
+  shift 3
+  local module=$work/grabs-$RANDOM
+  make_module "$module" Window "$clip"
+  if [[ $protect == 1 ]]; then
+    sed -i 's/^PW=0$/PW=1/' "$module/cl.ini"
+    printf '[PASSWORD]\nPword=SECRET\n' >>"$module/cl.ini"
+  fi
+  : >"$module/held.lock"
+  local command=("${@//MODULE/$module}") times=() i
+  xsetroot -solid white
+  for ((i = 0; i < runs; ++i)); do
+    times+=("$("$watch" --first 000000 --tolerance 8 --grabs --timeout 5 --log "$logs/grabs-$protect-$i.log" -- "${command[@]}" |
+      awk '/^(first|keyboard_grab|pointer_grab)_ms/ {n++; if ($2 > t) t = $2} END {print (n == 3) ? t : "-"}')")
+  done
+  xsetroot -solid black
+  local t
+  t=$(printf '%s\n' "${times[@]}" | grep -v '^-$' | median)
+  [[ $(printf '%s\n' "${times[@]}" | grep -c '^-$') -gt $((runs / 2)) ]] && t=-
+  row "$label: start to the cover and both grabs" "$(fmt "$t" " ms")" "" "" "<= 40 ms" "$(le "$t" 40)"
+  echo "grabs $label ours: ${times[*]}" >>"$logs/raw.txt"
 }
 
 # ---- Clip change -----------------------------------------------------------------------
@@ -363,6 +394,10 @@ startup "window mode, 320x240" Window "$clips/start-320.avi" --fs
 startup "window mode, 1280x720" Window "$clips/start-1280.avi" --fs
 startup "full screen, 320x240" "240 Line Fullscreen" "$clips/start-320.avi" --fs
 cover_time "$clips/start-320.avi"
+grabs_time "cinelume /s, protected" 1 "$clips/start-320.avi" MODULE/cinelume /s
+grabs_time "cinelume /s, no password" 0 "$clips/start-320.avi" MODULE/cinelume /s
+grabs_time "cinelume-lock alone, protected" 1 "$clips/start-320.avi" \
+  sh -c 'exec 9<"$0" && exec "$1" --module-dir "$2" --hold-fd 9' MODULE/held.lock MODULE/cinelume-lock MODULE
 
 echo "Clip changes..." >&2
 section "Clip change, 4 clips of 2 s in list order (medians over all changes of $change_runs or more runs, $min_changes or more changes)"

@@ -28,6 +28,10 @@
 //                          from it). After the CPU for S seconds with the display on, writes
 //                          "off", waits a second and measures S seconds more; then writes "on"
 //                          and times the next change of the pixel
+//   --grabs                with --first: also print "keyboard_grab_ms T" and "pointer_grab_ms
+//                          T" when another client takes the keyboard and the pointer grab on
+//                          the root window (seen from the focus and crossing events the root
+//                          gets, so the watch never grabs anything itself), and wait for both
 //   --timeout S            give up after S seconds (default 20)
 //   --log FILE             the command's stdout and stderr (default /dev/null)
 //   --dump                 print the trace: every colour change and file event
@@ -119,6 +123,7 @@ struct Options {
     std::string log = "/dev/null";
     std::string powerFile;
     bool dump = false;
+    bool grabs = false;
     std::vector<char*> command;
 };
 
@@ -161,6 +166,8 @@ Options ParseOptions(int argc, char** argv) {
             options.marker = color("--marker");
         } else if (arg == "--tolerance") {
             options.tolerance = std::stoi(value("--tolerance"));
+        } else if (arg == "--grabs") {
+            options.grabs = true;
         } else if (arg == "--first") {
             options.first = color("--first");
         } else if (arg == "--cpu") {
@@ -224,6 +231,8 @@ public:
         shmdt(shm_.shmaddr);
         XCloseDisplay(display_);
     }
+    Display* Connection() const { return display_; }
+    Window Root() const { return root_; }
     int Width() const { return width_; }
     int Height() const { return height_; }
 
@@ -386,6 +395,13 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (options.grabs) {
+        // A grab of the keyboard or the pointer on the root window sends the root a FocusIn or
+        // EnterNotify of mode NotifyGrab; any client may listen for those.
+        XSelectInput(reader.Connection(), reader.Root(), FocusChangeMask | EnterWindowMask);
+        XSync(reader.Connection(), True);
+    }
+    double keyboardAt = -1, pointerAt = -1;
     if (!options.powerFile.empty()) WritePower(options.powerFile, "on");
     const double t0 = NowMs();
     std::printf("t0_monotonic_ms %.1f\n", t0);
@@ -414,7 +430,8 @@ int main(int argc, char** argv) {
     while (true) {
         const double now = NowMs();
         // Reads stop once they are not needed, so that they do not add to a CPU figure.
-        const bool reading = (options.first && firstAt < 0) || options.traceSeconds > 0;
+        const bool grabsLeft = options.grabs && (keyboardAt < 0 || pointerAt < 0);
+        const bool reading = (options.first && firstAt < 0) || options.traceSeconds > 0 || grabsLeft;
         if (now >= next && !reading) {
             if (!options.first && options.cpuSeconds > 0 && cpuStartAt < 0 && now - t0 >= options.settleSeconds * 1000) {
                 cpuStartAt = NowMs();
@@ -429,6 +446,17 @@ int main(int argc, char** argv) {
             if (options.traceSeconds > 0) {
                 if (!runs.empty() && runs.back().what == what) runs.back().end = t;
                 else runs.push_back({t, t, what, rgb});
+            }
+            while (options.grabs && XPending(reader.Connection())) {
+                XEvent event;
+                XNextEvent(reader.Connection(), &event);
+                if (event.type == FocusIn && event.xfocus.mode == NotifyGrab && keyboardAt < 0) {
+                    keyboardAt = t;
+                    std::printf("keyboard_grab_ms %.1f\n", t);
+                } else if (event.type == EnterNotify && event.xcrossing.mode == NotifyGrab && pointerAt < 0) {
+                    pointerAt = t;
+                    std::printf("pointer_grab_ms %.1f\n", t);
+                }
             }
             if (options.first && firstAt < 0 && Near(rgb, *options.first, options.tolerance)) {
                 firstAt = t;
@@ -451,7 +479,7 @@ int main(int argc, char** argv) {
         const double after = NowMs();
         bool done = after >= deadline || exited;
         if (options.traceSeconds > 0 && after >= traceEnd) done = true;
-        if (options.traceSeconds <= 0 && options.first && firstAt >= 0 &&
+        if (options.traceSeconds <= 0 && options.first && firstAt >= 0 && !grabsLeft &&
             (options.cpuSeconds <= 0 || after - cpuStartAt >= options.cpuSeconds * 1000))
             done = true;
         if (!options.first && options.cpuSeconds > 0 && cpuStartAt >= 0 &&

@@ -125,6 +125,7 @@ struct Settings {
     bool protect = true;
     bool motionEnds = true;
     std::optional<std::string> verifier;  // given to every prompt; none without a module directory
+    int promptFd = -1;                    // the prompt's program, copied at the start (SealedCopy)
     std::string group;
     Program video;
     Program prompt;
@@ -177,6 +178,9 @@ Settings SettingsOf(const Arguments& arguments) {
     }
     if (arguments.motionEnds) settings.motionEnds = *arguments.motionEnds;
     FindPrograms(settings, arguments);
+    // Each prompt runs from this copy: what happens to the file during the lock changes
+    // nothing, and no prompt is ever dumpable (see SealedCopy).
+    if (settings.protect) settings.promptFd = SealedCopy(settings.prompt.args.front().c_str());
     return settings;
 }
 
@@ -285,7 +289,9 @@ void Lock::OnEvent(XEvent& event) {
 }
 
 void Lock::StartPrompt() {
-    if (!StartChild(prompt, settings.prompt.Argv().data(), protocol::kRolePrompt, cover.Stage(), true)) return;
+    const std::vector<char*> argv = settings.prompt.Argv();
+    ChildStart start{argv.data(), protocol::kRolePrompt, cover.Stage(), true, settings.promptFd, true};
+    if (!StartChild(prompt, start)) return;
     // The verifier read at the lock's start, whatever the files say by now; then the dialog.
     if (settings.verifier) Send(protocol::FormatVerifier(*settings.verifier));
     Send(protocol::FormatShow());
@@ -321,7 +327,11 @@ void Lock::ReadSignals() {
 void Lock::Reap() {
     int status = 0;
     pid_t pid = 0;
-    while ((pid = waitpid(-1, &status, WNOHANG)) > 0) {
+    while ((pid = waitpid(-1, &status, WNOHANG | __WALL)) > 0) {
+        if (WIFSTOPPED(status)) {
+            ContinueTracee(pid, status, prompt);  // the traced prompt or one of its threads
+            continue;
+        }
         if (pid == video.pid) {
             ReadReports(video, [&](std::string_view line) { rules.VideoReported(line); });
             ForgetChild(video);
@@ -341,7 +351,8 @@ void Lock::RunTimers() {
     const Millis now = Now();
     if (videoStart && now >= *videoStart && !video.Running()) {
         videoStart.reset();
-        if (!StartChild(video, settings.video.Argv().data(), protocol::kRoleVideo, cover.Stage(), false))
+        const std::vector<char*> argv = settings.video.Argv();
+        if (!StartChild(video, ChildStart{argv.data(), protocol::kRoleVideo, cover.Stage()}))
             videoStart = rules.VideoEnded(now);
     }
     if (prompt.Running() && !promptKilled && now >= rules.WatchdogDeadline()) {
@@ -419,7 +430,7 @@ int main(int argc, char** argv) {
         for (const char* name : {protocol::kWindowVariable, protocol::kReportFdVariable, protocol::kInputFdVariable})
             unsetenv(name);
         std::signal(SIGPIPE, SIG_DFL);
-        CloseDescriptorsBut(-1, -1);
+        CloseDescriptorsBut({});
         const std::vector<char*> message = settings.message.Argv();
         execvp(message[0], message.data());
         std::fprintf(stderr, "cinelume: cannot show the stop message: %s\n", std::strerror(errno));

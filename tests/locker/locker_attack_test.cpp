@@ -444,6 +444,56 @@ TEST_F(LockerAttack, ChildrenGetOnlyTheirOwnDescriptors) {
     ExpectPasswordUnlocks();
 }
 
+TEST_F(LockerAttack, ASameUserTracerRacingThePromptsStartNeverGetsIn) {
+    constexpr unsigned kUser = 65534;  // an ordinary user: root could read any process anyway
+    locker.RunAs(kUser);
+    ASSERT_NO_FATAL_FAILURE(StartLocker());
+    const QString log = locker.FilePath(QStringLiteral("tracer.log"));
+    QStringList command = locker.AsLockersUser(QStringLiteral(CL_PROMPT_TRACER), {QString::number(locker.Pid()), log});
+    QProcess tracer;
+    tracer.setProcessChannelMode(QProcess::ForwardedChannels);
+    tracer.start(command.takeFirst(), command);
+    ASSERT_TRUE(WaitUntil([&] { return QFile(log).size() > 0; })) << "the tracer did not start";
+    // Prompts started and cancelled while the tracer races each one from its first moment.
+    constexpr int kPrompts = 6;
+    for (int i = 0; i < kPrompts; ++i) {
+        ASSERT_NO_FATAL_FAILURE(OpenPrompt());
+        const qint64 prompt = locker.RunningChild(QStringLiteral("prompt"));
+        QFile status(QStringLiteral("/proc/%1/status").arg(prompt));
+        ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(status.readAll().contains("\nTracerPid:\t" + QByteArray::number(locker.Pid()) + "\n"))
+            << "the locker is not the prompt's tracer";
+        PressKey(QStringLiteral("Escape"));
+        ASSERT_TRUE(WaitUntil([&] { return ProcessGone(prompt); })) << "the prompt did not end";
+        ExpectGuarded(QStringLiteral("a raced prompt"));
+    }
+    ExpectPasswordUnlocks();
+    ASSERT_TRUE(WaitUntil([&] { return tracer.state() == QProcess::NotRunning; })) << "the tracer did not end";
+
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    const auto linesOf = [&](qint64 pid) {
+        QList<QByteArray> of;
+        for (const QByteArray& line : lines)
+            if (line.startsWith(QByteArray::number(pid) + ' ')) of << line.mid(line.indexOf(' ') + 1);
+        return of;
+    };
+    const QList<StubEvent> prompts = locker.Events(QStringLiteral("prompt"), QStringLiteral("start"));
+    ASSERT_EQ(prompts.size(), kPrompts + 1);
+    for (const StubEvent& prompt : prompts) {
+        const QList<QByteArray> got = linesOf(prompt.pid);
+        ASSERT_FALSE(got.isEmpty()) << "the tracer never saw prompt " << prompt.pid;
+        EXPECT_TRUE(got.last().startsWith("tries ") && got.last() != "tries 0") << got.last().toStdString();
+        for (const QByteArray& line : got) EXPECT_FALSE(line.startsWith("got ")) << prompt.pid << ": " << line.toStdString();
+    }
+    // The same tries get into the video child, which is not the locker's alone and needs not
+    // be: the attack is real.
+    const QList<StubEvent> videos = locker.Events(QStringLiteral("video"), QStringLiteral("start"));
+    ASSERT_FALSE(videos.isEmpty());
+    EXPECT_TRUE(linesOf(videos.first().pid).contains("got attach")) << "the tracer cannot attach to anything";
+}
+
 TEST_F(LockerAttack, AVideoChildsOwnTextNeverReachesTheScreen) {
     // A taken-over video child tries to put a box of its own wording up after the unlock.
     locker.Set(QStringLiteral("CL_STUB_VIDEO"),

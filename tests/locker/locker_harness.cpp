@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <csignal>
+#include <stdexcept>
+#include <unistd.h>
 
 #include "support/wait.h"
 
@@ -46,11 +48,29 @@ void LockerRun::Start(const QStringList& options, int holdFd, int extraFd) {
         QFile(FilePath(QStringLiteral("held.lock"))).open(QIODevice::WriteOnly);
     }
     arguments << QStringLiteral("--") << QStringLiteral(CL_STUB_BINARY);
+    if (uid_ >= 0) {
+        arguments = AsLockersUser(program, arguments);
+        program = arguments.takeFirst();
+    }
     process_.setProcessEnvironment(environment_);
     process_.setProcessChannelMode(QProcess::ForwardedOutputChannel);
     process_.start(program, arguments);
     process_.waitForStarted(5000);
     pid_ = process_.processId();
+}
+
+void LockerRun::RunAs(unsigned uid) {
+    uid_ = static_cast<int>(uid);
+    const QByteArray dir = QFile::encodeName(dir_.path());
+    if (::chown(dir.constData(), uid, uid) != 0) throw std::runtime_error("cannot give the run's directory away");
+}
+
+QStringList LockerRun::AsLockersUser(const QString& program, const QStringList& arguments) const {
+    if (uid_ < 0) return QStringList{program} + arguments;
+    const QString id = QString::number(uid_);
+    return QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=") + id, QStringLiteral("--regid=") + id,
+                       QStringLiteral("--clear-groups"), QStringLiteral("--"), program} +
+           arguments;
 }
 
 bool LockerRun::WaitForExit(int timeoutMs) {

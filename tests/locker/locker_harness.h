@@ -29,6 +29,11 @@ public:
     LockerRun(const LockerRun&) = delete;
     LockerRun& operator=(const LockerRun&) = delete;
 
+    // Before Start: the locker and its children run as this user (the test runs as root,
+    // whom no locker can keep out), and the run's directory becomes theirs.
+    void RunAs(unsigned uid);
+    // A program run as the same user as the locker (setpriv), from the run's directory.
+    QStringList AsLockersUser(const QString& program, const QStringList& arguments) const;
     // The stubs' settings (CL_STUB_VIDEO, CL_STUB_PROMPT, ...), before Start.
     void Set(const QString& name, const QString& value) { environment_.insert(name, value); }
     // cinelume-lock OPTIONS -- stub_child; with holdFd >= 0 the locker inherits that
@@ -57,6 +62,7 @@ private:
     QProcess process_;
     qint64 pid_ = 0;
     QString errors_;
+    int uid_ = -1;
 };
 
 }  // namespace cl::test
