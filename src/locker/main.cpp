@@ -126,6 +126,7 @@ struct Settings {
     bool motionEnds = true;
     std::optional<std::string> verifier;  // given to every prompt; none without a module directory
     int promptFd = -1;                    // the prompt's program, copied at the start (SealedCopy)
+    bool promptAhead = false;             // the prompt program waits for "show": start it early
     std::string group;
     Program video;
     Program prompt;
@@ -163,6 +164,7 @@ void FindPrograms(Settings& settings, const Arguments& arguments) {
         settings.video.Set({whole});
     settings.prompt.Set(Executable(prompt) ? std::vector<std::string>{prompt, protocol::kRolePrompt}
                                            : std::vector<std::string>{whole});
+    settings.promptAhead = Executable(prompt);
     settings.message.Set(Executable(prompt) ? std::vector<std::string>{prompt, protocol::kRoleMessage}
                                             : std::vector<std::string>{whole});
 }
@@ -221,7 +223,9 @@ enum class Outcome { Unlocked, Ended };
 
 // The event loop's state: the children and what the rules make of their lines and ends.
 struct Lock {
-    Lock(Display* d, Cover& c, Settings& s) : display(d), cover(c), settings(s) {}
+    Lock(Display* d, Cover& c, Settings& s) : display(d), cover(c), settings(s) {
+        if (settings.protect && settings.promptAhead) aheadStart = 0;
+    }
 
     Display* display;
     Cover& cover;
@@ -231,12 +235,15 @@ struct Lock {
     Child video;
     Child prompt;
     std::optional<Millis> videoStart = 0;  // when the video child starts (again); none: stays black
+    std::optional<Millis> aheadStart;      // when the next prompt starts ahead of time
+    bool promptShown = false;  // "show" went to the running prompt: it is the one asking
     bool promptKilled = false;
     std::optional<Outcome> outcome;
 
     Outcome Run();
     void OnEvent(XEvent& event);
-    void StartPrompt();
+    bool StartPrompt();
+    void ShowPrompt();
     void Forward(const InputEvent& event);
     void Send(const std::string& line);
     void ReadSignals();
@@ -279,24 +286,34 @@ void Lock::OnEvent(XEvent& event) {
     }
     InputEvent in;
     if (!input.Read(event, in)) return;
-    if (prompt.Running())
+    if (prompt.Running() && promptShown) {
         Forward(in);
-    else if (rules.StartsPrompt(in, Now()) && settings.protect)
-        StartPrompt();  // the event that asks for the password is not passed on
-    else if (rules.StartsPrompt(in, Now()))
-        outcome = Outcome::Unlocked;  // without a password the first input that counts ends the run
+    } else if (rules.StartsPrompt(in, Now())) {
+        // The event that asks for the password is not passed on; without a password it ends
+        // the run at once.
+        if (!settings.protect)
+            outcome = Outcome::Unlocked;
+        else if (prompt.Running() || StartPrompt())
+            ShowPrompt();
+    }
     explicit_bzero(&in, sizeof in);
 }
 
-void Lock::StartPrompt() {
+bool Lock::StartPrompt() {
     const std::vector<char*> argv = settings.prompt.Argv();
     ChildStart start{argv.data(), protocol::kRolePrompt, cover.Stage(), true, settings.promptFd, true};
-    if (!StartChild(prompt, start)) return;
-    // The verifier read at the lock's start, whatever the files say by now; then the dialog.
-    if (settings.verifier) Send(protocol::FormatVerifier(*settings.verifier));
-    Send(protocol::FormatShow());
-    rules.PromptStarted(Now());
+    if (!StartChild(prompt, start)) return false;
+    promptShown = false;
     promptKilled = false;
+    // The verifier read at the lock's start, whatever the files say by now.
+    if (settings.verifier) Send(protocol::FormatVerifier(*settings.verifier));
+    return true;
+}
+
+void Lock::ShowPrompt() {
+    Send(protocol::FormatShow());
+    promptShown = true;
+    rules.PromptStarted(Now());
     cover.ShowPointer(true);
 }
 
@@ -336,13 +353,19 @@ void Lock::Reap() {
             ReadReports(video, [&](std::string_view line) { rules.VideoReported(line); });
             ForgetChild(video);
             videoStart = rules.VideoEnded(Now());
+        } else if (pid == prompt.pid && !promptShown) {
+            // A prompt started ahead ended unasked: whatever it said counts for nothing.
+            ForgetChild(prompt);
+            if (settings.promptAhead) aheadStart = rules.UnshownPromptEnded(Now());
         } else if (pid == prompt.pid) {
             ReadReports(prompt, [&](std::string_view line) { rules.PromptReported(line, Now()); });
             ForgetChild(prompt);
+            promptShown = false;
             cover.SetPromptWindow(0);
             cover.ShowPointer(false);
             const bool zero = WIFEXITED(status) && WEXITSTATUS(status) == 0;
             if (rules.PromptEnded(zero, cover.Pointer()) && !outcome) outcome = Outcome::Unlocked;
+            if (settings.promptAhead && !aheadStart) aheadStart = Now();  // the next one waits ahead
         }
     }
 }
@@ -355,7 +378,11 @@ void Lock::RunTimers() {
         if (!StartChild(video, ChildStart{argv.data(), protocol::kRoleVideo, cover.Stage()}))
             videoStart = rules.VideoEnded(now);
     }
-    if (prompt.Running() && !promptKilled && now >= rules.WatchdogDeadline()) {
+    if (aheadStart && now >= *aheadStart && !prompt.Running() && !outcome) {
+        aheadStart.reset();
+        if (!StartPrompt()) aheadStart = rules.UnshownPromptEnded(now);
+    }
+    if (prompt.Running() && promptShown && !promptKilled && now >= rules.WatchdogDeadline()) {
         SignalChild(prompt, SIGKILL);  // a hung prompt; its own timers would have ended it long ago
         promptKilled = true;
     }
@@ -368,7 +395,8 @@ int Lock::PollTimeout() const {
         next = next < 0 ? wait : std::min(next, wait);
     };
     if (videoStart) consider(*videoStart);
-    if (prompt.Running() && !promptKilled) consider(rules.WatchdogDeadline());
+    if (aheadStart && !prompt.Running()) consider(*aheadStart);
+    if (prompt.Running() && promptShown && !promptKilled) consider(rules.WatchdogDeadline());
     return static_cast<int>(std::min<Millis>(next, 60000));
 }
 
