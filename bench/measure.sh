@@ -72,11 +72,9 @@ make_module() {  # DIR DISPLAY-MODE CLIP...
   local dir=$1 mode=$2
   shift 2
   mkdir -p "$dir"
-  cp "$build/cinelume" "$dir/cinelume"
-  cp "$build/cinelume-lock" "$dir/cinelume-lock"
   local program
-  for program in cinelume-saver cinelume-prompt; do
-    if [[ -x $build/$program ]]; then cp "$build/$program" "$dir/$program"; fi
+  for program in "$build"/cinelume "$build"/cinelume-*; do
+    if [[ -f "$program" && -x "$program" ]]; then cp "$program" "$dir/${program##*/}"; fi
   done
   printf '[THEME]\nTheme=default\n[AUDIO STATUS]\nAUDIO=1\n[RANDOMIZE]\nRANDM=0\n[PROTECT]\nPW=0\n' >"$dir/cl.ini"
   printf '[MCIAVI]\nDefaultVideo=%s\n' "$mode" >"$dir/win.ini"

@@ -10,7 +10,7 @@ build=$top/build-bench
 "$top/scripts/install-deps.sh" --test
 echo "Building $build..." >&2
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCINELUME_BENCH=ON -DCINELUME_TESTS=OFF >/dev/null
-cmake --build "$build" -j"${BENCH_JOBS:-2}" --target cinelume cinelume-lock cl_pixel_watch cl_bench_playlists \
+cmake --build "$build" -j"${BENCH_JOBS:-2}" --target cinelume cinelume-saver cinelume-lock cl_pixel_watch cl_bench_playlists \
   cl_bench_password cl_bench_editor cl_bench_fake_dpms \
   cinelume-prompt cl_bench_prompt >/dev/null
 exec "$top/scripts/with-xvfb.sh" "$top/bench/measure.sh" "$build"

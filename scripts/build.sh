@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Configures and builds Cinelume into build/ (the module is build/cinelume).
+# Configures and builds Cinelume into build/ (the launcher is build/cinelume, its programs beside it).
 #   build.sh [BUILD_DIR] [extra cmake arguments...]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)

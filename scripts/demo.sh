@@ -16,9 +16,13 @@ fi
 
 demo=$top/demo
 mkdir -p "$demo"
-# The module directory is the executable's own: the demo gets a copy (or a hard link).
-rm -f "$demo/cinelume"
-ln "$top/build/cinelume" "$demo/cinelume" 2>/dev/null || cp "$top/build/cinelume" "$demo/cinelume"
+# The module directory is the program directory: the demo gets a copy (or a hard link) of the
+# launcher and of every program it and the locker start.
+for program in "$top"/build/cinelume "$top"/build/cinelume-*; do
+  [[ -f "$program" && -x "$program" ]] || continue
+  rm -f "$demo/${program##*/}"
+  ln "$program" "$demo/${program##*/}" 2>/dev/null || cp "$program" "$demo/${program##*/}"
+done
 
 # Playlist records hold at most 60 bytes of a clip's path: keep the clips where that fits.
 clips=$demo/clips

@@ -1,29 +1,25 @@
-// cinelume: the screen-saver module. "/c" configures it; any other argument string runs the
-// saver. Everything starts from the creation of the player window (Startup).
+// cinelume-saver: the Qt and libmpv program the launcher (cinelume) starts, for the plan it
+// gives on the command line (app/saver_plan.h): the setup window, the saver on Wayland, the
+// video of the X11 locker's stage (the locker starts it), or the clips in a host's window. It
+// decides none of that again. Everything starts from the creation of the player window (Startup).
 //
 // Lifetimes, in the order they end: the signal watcher, then the Startup object (and with it
 // every run, whose video device ends libmpv before its X windows go), then the application
 // object and its X connection. A Wayland run leaves without ending the application object.
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QStringList>
 #include <clocale>
 #include <cstdio>
 #include <unistd.h>
 
-#include "app/locked_start.h"
-#include "app/run_mode.h"
+#include "app/saver_plan.h"
 #include "app/startup.h"
-#include "platform/host_window.h"
+#include "app/wayland_gate_notice.h"
+#include "platform/display_check.h"
 #include "platform/lock_child.h"
-#include "platform/module_directory.h"
-#include "platform/session_platform.h"
 #include "platform/signal_watcher.h"
 #include "platform/x_connection_guard.h"
-
-// The module description by which the saver is listed (`strings cinelume | grep SCRNSAVE`).
-extern "C" [[gnu::used]] const char cinelume_module_description[] = "SCRNSAVE : Cinelume";
 
 namespace {
 
@@ -37,33 +33,41 @@ QStringList ProgramArguments(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const cl::RunMode mode = cl::RunModeFor(cl::ArgumentString(ProgramArguments(argc, argv)));
-    const cl::LockChild child = cl::LockChildFromEnvironment();
-    const QString modulePath = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    const std::optional<QString> chosenDir = cl::ModuleDirectoryOfThisRun(QFileInfo(modulePath).absolutePath());
-    if (!chosenDir) return 1;  // it said why on standard error
-    const QString moduleDir = *chosenDir;
-    const bool hosted = qEnvironmentVariableIsSet(cl::kHostWindowVariable);
-    const bool wayland =
-        cl::ApplySessionPlatform(child.role != cl::LockRole::None) == cl::SessionPlatform::Wayland;
-    const bool saverRun = mode == cl::RunMode::Saver && child.role == cl::LockRole::None && !hosted;
-    if (saverRun && !wayland) {
-        // A protected saver becomes the screen locker before anything else is done.
-        if (const int status = cl::BecomeLockerIfProtected(moduleDir, modulePath); status >= 0) return status;
+    const std::optional<cl::SaverPlan> plan = cl::SaverPlanFor(ProgramArguments(argc, argv));
+    if (!plan) {
+        std::fputs(cl::kSaverUsage, stderr);
+        return 2;
     }
-    // The locker's prompt and held message are cinelume-prompt's, never this program's.
-    if (child.role == cl::LockRole::Prompt || child.role == cl::LockRole::Message) return 1;
+    const bool wayland = plan->kind == cl::SaverKind::Wayland;
+    // The plan's platform; the setup window's was told by the launcher.
+    if (wayland) qputenv("QT_QPA_PLATFORM", "wayland");
+    if (plan->kind == cl::SaverKind::Video || plan->kind == cl::SaverKind::Hosted) qputenv("QT_QPA_PLATFORM", "xcb");
+    // The locker gives its video child the stage and the report pipe in the environment.
+    const cl::LockChild child = plan->kind == cl::SaverKind::Video ? cl::LockChildFromEnvironment() : cl::LockChild{};
+    if (plan->kind == cl::SaverKind::Video && child.role != cl::LockRole::Video) {
+        std::fputs("cinelume-saver: the video plan is the locker's: its stage and report pipe are missing\n", stderr);
+        return 2;
+    }
+    // Qt aborts when its display does not answer: say so and end with status 1 instead.
+    if (const std::string problem = cl::DisplayProblem(); !problem.empty()) {
+        std::fprintf(stderr, "cinelume: %s\n", problem.c_str());
+        return 1;
+    }
     // libmpv's native child must not turn its sibling widgets native.
     QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+    // The windows' instance and class name stay the program's, "cinelume" (what window-manager
+    // rules and hosts see), whichever of its programs draws them.
+    QCoreApplication::setApplicationName(QStringLiteral("cinelume"));
+    qputenv("RESOURCE_NAME", "cinelume");
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");  // libmpv refuses to start otherwise
     if (!wayland) cl::InstallXConnectionGuard();
     // The X locker's grabs do not hold a Wayland compositor back: there the password stays the
     // saver's own gate, and the run says what that is worth.
-    if (saverRun && wayland) cl::SayWhatThePasswordIsOnWayland(moduleDir);
+    if (wayland) cl::SayWhatThePasswordIsOnWayland(plan->moduleDir);
 
     const int status = [&] {
-        cl::Startup startup(mode, moduleDir, child);
+        cl::Startup startup(*plan, child);
         // SIGTERM or SIGINT (an idle launcher, a logout) ends the run the way a run always ends.
         cl::SignalWatcher signalWatcher;
         QObject::connect(&signalWatcher, &cl::SignalWatcher::Received, &app, [&startup] { startup.EndBySignal(); });

@@ -1,13 +1,13 @@
 #include "app/startup.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <cstdio>
 #include <unistd.h>
 
 #include "app/frm_video.h"
 #include "password/enter_pass_prompt.h"
 #include "password/system_modal.h"
-#include "platform/host_window.h"
 #include "platform/session_platform.h"
 #include "platform/video_device_factory.h"
 #include "setup/frm_setup.h"
@@ -39,13 +39,15 @@ void SayOnStandardError(const QString& text) {
 
 }  // namespace
 
-Startup::Startup(RunMode mode, const QString& moduleDir, LockChild child)
-    : mode_(mode),
-      settings_(moduleDir),
-      playlists_(moduleDir),
-      guard_(moduleDir, mode == RunMode::Saver ? RunKind::Saver : RunKind::Configure),
+Startup::Startup(const SaverPlan& plan, LockChild child)
+    : plan_(plan),
+      settings_(plan.moduleDir),
+      playlists_(plan.moduleDir),
+      guard_(QFile::encodeName(plan.moduleDir).toStdString(), RunKind::Configure),
       child_(std::move(child)) {
     heldMessages_.SetReportFd(child_.reportFd);
+    // Only a saver run on Wayland, where no locker exists, asks for the password itself.
+    shared_.gatesHere = plan_.kind == SaverKind::Wayland;
 }
 
 Startup::~Startup() { run_.reset(); }
@@ -71,63 +73,67 @@ int Startup::ExitStatus() const {
 }
 
 bool Startup::Run() {
-    // The video of a locked run: the locker covers, grabs and asks for the password; the
-    // clips play in its stage, and a stop message waits there for the password.
-    if (child_.role == LockRole::Video) return RunHosted(child_.stage, heldMessages_);
-    if (mode_ == RunMode::Saver) {
-        const HostWindowSetting host = HostWindowFromEnvironment();
-        if (!host.error.isEmpty()) {
-            SayOnStandardError(host.error);
-            hostLost_ = true;
-            return false;
-        }
-        if (host.window) {
-            outsideHost_ = true;
-            return RunHosted(*host.window, hostedMessages_);
-        }
+    switch (plan_.kind) {
+    case SaverKind::Video:
+        return RunInLockerStage(child_.stage);
+    case SaverKind::Hosted:
+        return RunInHostWindow(plan_.hostWindow);
+    case SaverKind::Setup:
+        break;
+    case SaverKind::Wayland:
+        // The launcher holds this run's previous-instance indication.
+        run_ = MakeRun(true);
+        run_->TakeBaselineAndHideCursor();
+        return run_->Start();
     }
     // The configuration run never plays: it gets no device of its own.
-    run_ = MakeRun(mode_ == RunMode::Saver);
+    run_ = MakeRun(false);
     run_->TakeBaselineAndHideCursor();
-    if (shared_.previewFlag != 1 && !guard_.Acquire()) {
+    if (!guard_.Acquire()) {
         // Another run of this module is going on: leave at once, silently.
         cursor_.ShowCursor(true);
         run_->CloseWindow();
         return false;
     }
-    if (mode_ == RunMode::Configure && shared_.previewFlag != 1) {
-        cursor_.ShowCursor(true);
-        run_->CloseWindow();
-        RunSetup();
-        return false;
-    }
+    cursor_.ShowCursor(true);
+    run_->CloseWindow();
+    RunSetup();
+    return false;
+}
+
+bool Startup::RunInLockerStage(quint32 stage) {
+    // The video of a locked run: the locker covers, grabs and asks for the password; the
+    // clips play in its stage, and a stop message waits there for the password.
+    if (!RunEmbedded(stage, heldMessages_)) return false;
     return run_->Start();
 }
 
-bool Startup::RunHosted(quint32 hostWindow, MessageBoxes& messages) {
-    // A host that locks the screen itself plays the saver in its window: no cover, grab,
-    // pointer change or password here, and no previous-instance test (a host runs one saver
-    // per screen). Its window is the screen, also for the 240-line look.
-    shared_.hostWindow = hostWindow;
-    PromptFactory noPrompt = [](FrmVideo&) -> std::unique_ptr<PasswordPrompt> { return std::make_unique<NoPrompt>(); };
-    run_ = std::make_unique<PlayerRun>(
-        Services(messages),
-        [](FrmVideo& window) { return MakeVideoDevice(&window); },
-        std::move(noPrompt));
-    if (!run_->window().EmbedInto(hostWindow)) {
-        SayOnStandardError(QStringLiteral("the window 0x%1 given in %2 does not exist")
-                               .arg(hostWindow, 0, 16)
-                               .arg(QLatin1String(kHostWindowVariable)));
-        hostLost_ = true;
-        run_->CloseWindow();
-        return false;
-    }
+bool Startup::RunInHostWindow(quint32 hostWindow) {
+    if (!RunEmbedded(hostWindow, hostedMessages_)) return false;
     hostedMessages_.SetWindow(&run_->window());
     QObject::connect(&run_->window(), &FrmVideo::HostWindowLost, &run_->window(), [this] {
         SayOnStandardError(QStringLiteral("the host's window went away"));
         LeaveAtOnce(1);
     });
     return run_->Start();
+}
+
+bool Startup::RunEmbedded(quint32 window, MessageBoxes& messages) {
+    // A window given to play in, by a host that locks the screen itself or by the locker: no
+    // cover, grab, pointer change or password here, and no previous-instance test (a host runs
+    // one saver per screen). That window is the screen, also for the 240-line look.
+    PromptFactory noPrompt = [](FrmVideo&) -> std::unique_ptr<PasswordPrompt> { return std::make_unique<NoPrompt>(); };
+    run_ = std::make_unique<PlayerRun>(
+        Services(messages),
+        [](FrmVideo& frmVideo) { return MakeVideoDevice(&frmVideo); },
+        std::move(noPrompt));
+    if (!run_->window().EmbedInto(window)) {
+        SayOnStandardError(QStringLiteral("the window 0x%1 to play in does not exist").arg(window, 0, 16));
+        hostLost_ = true;
+        run_->CloseWindow();
+        return false;
+    }
+    return true;
 }
 
 void Startup::RunSetup() {
@@ -149,7 +155,7 @@ void Startup::EndBySignal() {
     endedBySignal_ = true;
     // XScreenSaver and xsecurelock end their saver with SIGTERM and exit at once, which takes
     // their window away while this run is still ending.
-    if (outsideHost_) LeaveAtOnce(0);
+    if (plan_.kind == SaverKind::Hosted) LeaveAtOnce(0);
     for (PlayerRun* run : {preview_, run_.get()}) {
         if (run != nullptr) run->EndProgram();
     }

@@ -1,9 +1,9 @@
 #pragma once
 // The start-up of the program: the creation of frmVideo and the steps that follow it, for the
-// run mode of the argument string. It owns everything that lives for the whole process.
+// plan the launcher gave. It owns everything that lives for the whole process.
 //
 // Lifetimes. The process-wide objects (settings, playlist files, boxes, cursor, the shared
-// values and the previous-instance guard) live here for the whole process. A saver run or a
+// values and the setup run's previous-instance guard; a saver run's is the launcher's) live here for the whole process. A saver run or a
 // preview is a PlayerRun of its own, which owns frmVideo, the video device and the Player;
 // libmpv must end before the X windows it draws into, so the run destroys the device just
 // before frmVideo closes, and this object outlives every run.
@@ -13,7 +13,7 @@
 
 #include "app/hosted_messages.h"
 #include "app/player_run.h"
-#include "app/run_mode.h"
+#include "app/saver_plan.h"
 #include "platform/instance_guard.h"
 #include "platform/lock_child.h"
 #include "platform/qt_cursor_display.h"
@@ -26,18 +26,17 @@ namespace cl {
 
 class Startup {
 public:
-    // child: what the screen locker asks this process to be (LockRole::None when it is no
-    // child of the locker).
-    Startup(RunMode mode, const QString& moduleDir, LockChild child = {});
+    // child: what the screen locker asks the video plan's process to be.
+    explicit Startup(const SaverPlan& plan, LockChild child = {});
     ~Startup();
     Startup(const Startup&) = delete;
     Startup& operator=(const Startup&) = delete;
 
-    // Takes the pointer's baseline and hides it, refuses a second running copy, then opens the
-    // setup window ("/c") or starts the saver: playlist, settings, device and the first clip.
-    // True when the saver runs and the event loop must run; false when the program has
-    // nothing left to do (second instance, configuration run closed, a fatal start-up
-    // condition).
+    // Takes the pointer's baseline and hides it, then opens the setup window (refused while
+    // another run goes on) or starts the saver: playlist, settings, device and the first clip,
+    // covering the screen, in the locker's stage or in a host's window as the plan says. True
+    // when the saver runs and the event loop must run; false when the program has nothing left
+    // to do (second instance, configuration run closed, a fatal start-up condition).
     bool Run();
 
     // The setup window's preview: frmVideo opened modally inside the configuration run.
@@ -54,10 +53,12 @@ public:
 private:
     RunServices Services(MessageBoxes& boxes);
     std::unique_ptr<PlayerRun> MakeRun(bool withDevice);
-    bool RunHosted(quint32 hostWindow, MessageBoxes& messages);
+    bool RunInHostWindow(quint32 hostWindow);
+    bool RunInLockerStage(quint32 stage);
+    bool RunEmbedded(quint32 window, MessageBoxes& messages);
     void RunSetup();
 
-    RunMode mode_;
+    SaverPlan plan_;
     Settings settings_;
     PlaylistFiles playlists_;
     QtMessageBoxes boxes_;
@@ -70,7 +71,6 @@ private:
     std::unique_ptr<PlayerRun> run_;
     PlayerRun* preview_ = nullptr;
     bool hostLost_ = false;
-    bool outsideHost_ = false;  // playing in the window of XScreenSaver or xsecurelock
     bool endedBySignal_ = false;
 };
 

@@ -7,8 +7,9 @@
 // stored password value, display mode, group name) read once from DIR's cl.ini and win.ini,
 // then the children. Without DIR the lock is protected and asks CHILD_ARGV's prompt without
 // a verifier (the test form). CHILD_ARGV, when given, runs every role (told which by
-// CINELUME_ROLE); else the children are cinelume-saver and cinelume-prompt beside this program
-// (or, in a tree that has neither yet, the one program "cinelume" for every role).
+// CINELUME_ROLE; its prompt is started on input, not ahead); else the children are
+// cinelume-saver (in a tree without it yet, "cinelume") and cinelume-prompt beside this
+// program, and the next prompt waits ahead of time, unseen until input asks for it.
 //
 // What ends the run: with --motion-ends (the default, window mode) any key, any button, and
 // a pointer moved away from where it was at the start or when the last prompt ended; with
@@ -24,9 +25,11 @@
 //   +-- video          draws into the stage and never gets input. Restarted when it dies (at
 //   |                  most 3 times a minute, then the screen stays black); whatever it does,
 //   |                  it cannot end the lock.
-//   +-- prompt         at most one, started by input: gets the verifier first, then "show",
-//                      then every key, button and motion event; maps its dialogs in the stage
-//                      and checks the password.
+//   +-- prompt         at most one, started ahead (or by input): gets the verifier at once,
+//                      "show" when input asks for the password, then every key, button and
+//                      motion event; maps its dialogs in the stage and checks the password.
+//                      The locker is its tracer from before its exec, and it runs from a
+//                      sealed copy of its program made at the start (children.h, SealedCopy).
 //   After the end the children are ended; when the video had held a stop message, the locker
 //   becomes the message child, so that the process the idle launcher watches ends once the
 //   message has been read. Each child gets only its standard three and its own pipe ends.
@@ -144,8 +147,9 @@ std::string ProgramDirectory() {
 
 bool Executable(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
 
-// The children's programs beside this one. A tree that has no cinelume-saver or
-// cinelume-prompt yet runs the one program for every role, told which by CINELUME_ROLE.
+// The children's programs beside this one: the prompt and the message are cinelume-prompt's;
+// the video is cinelume-saver's, or in a tree that has no cinelume-saver yet the program
+// "cinelume" told its role by CINELUME_ROLE.
 void FindPrograms(Settings& settings, const Arguments& arguments) {
     if (arguments.child != nullptr) {
         std::vector<std::string> child;
@@ -156,17 +160,14 @@ void FindPrograms(Settings& settings, const Arguments& arguments) {
     const std::string dir = ProgramDirectory() + "/";
     const std::string saver = dir + protocol::kSaverProgram;
     const std::string prompt = dir + protocol::kPromptProgram;
-    const std::string whole = dir + "cinelume";
     if (Executable(saver))
         settings.video.Set({saver, protocol::kPlanOption, protocol::kRoleVideo, protocol::kModuleDirOption,
                             arguments.moduleDir});
     else
-        settings.video.Set({whole});
-    settings.prompt.Set(Executable(prompt) ? std::vector<std::string>{prompt, protocol::kRolePrompt}
-                                           : std::vector<std::string>{whole});
-    settings.promptAhead = Executable(prompt);
-    settings.message.Set(Executable(prompt) ? std::vector<std::string>{prompt, protocol::kRoleMessage}
-                                            : std::vector<std::string>{whole});
+        settings.video.Set({dir + "cinelume"});
+    settings.prompt.Set({prompt, protocol::kRolePrompt});
+    settings.message.Set({prompt, protocol::kRoleMessage});
+    settings.promptAhead = true;  // cinelume-prompt maps nothing before "show"
 }
 
 Settings SettingsOf(const Arguments& arguments) {
@@ -422,7 +423,7 @@ int main(int argc, char** argv) {
     // The cover and both grabs, before anything else runs.
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
-        std::fputs("cinelume: cannot open the X display\n", stderr);
+        std::fprintf(stderr, "cinelume: cannot open the display: no X server answers at DISPLAY=%s\n", XDisplayName(nullptr));
         return 1;
     }
     fcntl(ConnectionNumber(display), F_SETFD, FD_CLOEXEC);  // no child speaks as the locker

@@ -1,11 +1,10 @@
 #include "platform/instance_guard.h"
 
-#include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
 #include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -15,26 +14,29 @@ namespace cl {
 namespace {
 
 // A directory of the user's own that no one else may create files in.
-bool IsPrivateDirectory(const QByteArray& path) {
+bool IsPrivateDirectory(const std::string& path) {
     struct stat st {};
-    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
            (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-QString LockName(const QString& moduleDir, const char* kind) {
-    const QFileInfo info(moduleDir);
-    const QString canonical = info.canonicalFilePath().isEmpty() ? info.absoluteFilePath() : info.canonicalFilePath();
-    const QByteArray hash =
-        QCryptographicHash::hash(QFile::encodeName(canonical), QCryptographicHash::Sha256).toHex().left(16);
-    return QStringLiteral("cinelume-%1-%2-%3.lock").arg(::getuid()).arg(QString::fromLatin1(hash), QLatin1String(kind));
+// Every spelling of one directory (a symlink, "/./") gives one name: a hash of its real path.
+std::string LockName(const std::string& moduleDir, const char* kind) {
+    char real[PATH_MAX];
+    const std::string canonical = ::realpath(moduleDir.c_str(), real) != nullptr ? std::string(real) : moduleDir;
+    std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
+    for (const unsigned char c : canonical) hash = (hash ^ c) * 1099511628211ULL;
+    char name[96];
+    std::snprintf(name, sizeof name, "cinelume-%u-%016llx-%s.lock", static_cast<unsigned>(::getuid()),
+                  static_cast<unsigned long long>(hash), kind);
+    return name;
 }
 
-int OpenLock(const QString& path) {
-    if (path.isEmpty()) return -1;
-    const QByteArray bytes = QFile::encodeName(path);
+int OpenLock(const std::string& path) {
+    if (path.empty()) return -1;
     int fd;
     do {
-        fd = ::open(bytes.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -52,19 +54,22 @@ int TryLock(int fd) {
 
 }  // namespace
 
-QString InstanceLockDirectory() {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && runtime.startsWith('/') && IsPrivateDirectory(runtime)) return QFile::decodeName(runtime);
-    const QByteArray own = QFile::encodeName(QDir::tempPath()) + "/cinelume-" + QByteArray::number(::getuid());
-    if (::mkdir(own.constData(), 0700) != 0 && errno != EEXIST) return {};
-    return IsPrivateDirectory(own) ? QFile::decodeName(own) : QString();
+std::string InstanceLockDirectory() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime != nullptr && runtime[0] == '/' && IsPrivateDirectory(runtime)) return runtime;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string own = (tmp != nullptr && tmp[0] == '/') ? tmp : "/tmp";
+    while (own.size() > 1 && own.back() == '/') own.pop_back();
+    own += "/cinelume-" + std::to_string(::getuid());
+    if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    return IsPrivateDirectory(own) ? own : std::string();
 }
 
-InstanceGuard::InstanceGuard(const QString& moduleDir, RunKind kind) : kind_(kind) {
-    const QString directory = InstanceLockDirectory();
-    if (directory.isEmpty()) return;
-    saverLock_ = QDir(directory).filePath(LockName(moduleDir, "saver"));
-    setupLock_ = QDir(directory).filePath(LockName(moduleDir, "setup"));
+InstanceGuard::InstanceGuard(const std::string& moduleDir, RunKind kind) : kind_(kind) {
+    const std::string directory = InstanceLockDirectory();
+    if (directory.empty()) return;
+    saverLock_ = directory + "/" + LockName(moduleDir, "saver");
+    setupLock_ = directory + "/" + LockName(moduleDir, "setup");
 }
 
 InstanceGuard::~InstanceGuard() {

@@ -1,5 +1,7 @@
 #pragma once
-#include <QString>
+// Plain C++ (no Qt): the launcher takes a saver run's indication before anything is on the
+// screen, and the setup run tests it from the Qt program; both name the lock files alike.
+#include <string>
 
 namespace cl {
 
@@ -16,7 +18,7 @@ enum class RunKind {
 // does not block the next one (the lock dies with its process).
 class InstanceGuard {
 public:
-    InstanceGuard(const QString& moduleDir, RunKind kind);
+    InstanceGuard(const std::string& moduleDir, RunKind kind);
     ~InstanceGuard();
     InstanceGuard(const InstanceGuard&) = delete;
     InstanceGuard& operator=(const InstanceGuard&) = delete;
@@ -29,14 +31,14 @@ public:
     int KeepAcrossExec();
 
 private:
-    QString saverLock_;
-    QString setupLock_;
+    std::string saverLock_;
+    std::string setupLock_;
     RunKind kind_;
     int fd_ = -1;
 };
 
 // The directory the lock files live in: $XDG_RUNTIME_DIR when it is the user's own and no
 // one else may write to it, else /tmp/cinelume-UID made 0700; empty when neither is safe.
-QString InstanceLockDirectory();
+std::string InstanceLockDirectory();
 
 }  // namespace cl

@@ -138,10 +138,8 @@ bool Player::Start() {
 void Player::SetupPlayer() { s_.device.SetSilent(audioFlag_ != 1); }
 
 void Player::ReadPasswordGate() {
-    // A preview is the setup window's own, and a host that plays the saver in its window
-    // locks the screen itself: neither asks for the password.
-    const bool gateElsewhere = s_.shared.previewFlag == 1 || s_.shared.hostWindow != 0;
-    protectFlag_ = gateElsewhere ? 0 : s_.settings.ReadProtectSetting();
+    // The run's plan says whether it is the gate (SharedState::gatesHere).
+    protectFlag_ = s_.shared.gatesHere ? s_.settings.ReadProtectSetting() : 0;
     if (protectFlag_ != 1) return;
     storedPassword_ = s_.settings.ReadPasswordSetting();
     // Window-manager shortcuts must not switch away from a protected saver.

@@ -18,9 +18,9 @@ inline const QString kDisplayFullscreen = QStringLiteral("240 Line Fullscreen");
 struct SharedState {
     qint16 previewFlag = 0;   // 1 while the setup window's preview has the player open
     QPoint cursorBaseline;    // screen pixels; any difference ends the saver
-    // The window of a host that locks the screen itself (XScreenSaver, xsecurelock) when the
-    // saver plays inside it; 0 when the saver covers the screen on its own.
-    quint32 hostWindow = 0;
+    // The run asks for the password itself: a saver run on Wayland, where no locker exists. On
+    // X11 the locker is the gate, and a host's window or a preview has none of its own.
+    bool gatesHere = false;
 };
 
 class Settings;

@@ -202,7 +202,8 @@ TEST_F(FrmVideoTest, FullScreenInputReachingTheWindowActsAsTheDriverWould) {
 }
 
 TEST_F(FrmVideoTest, WindowManagerCloseRequestAsksToLeave) {
-    shared.previewFlag = 0;  // a saver run: a preview never asks for the password
+    shared.previewFlag = 0;
+    shared.gatesHere = true;  // a saver run that is its own gate, as on Wayland
     ASSERT_TRUE(StartRun("[PROTECT]\nPW=1\n[PASSWORD]\nPword=x\n"));
     prompt->answers = {PasswordResult::Cancelled};
     window().close();
@@ -233,7 +234,8 @@ TEST_F(FrmVideoTest, TimerTicksReachThePlayer) {
 }
 
 TEST_F(FrmVideoTest, ProtectedRunGivesTheGrabToTheDialogAndTakesItBack) {
-    shared.previewFlag = 0;  // a saver run: a preview never asks for the password
+    shared.previewFlag = 0;
+    shared.gatesHere = true;  // a saver run that is its own gate, as on Wayland
     ASSERT_TRUE(StartRun("[PROTECT]\nPW=1\n[PASSWORD]\nPword=x\n"));
     FrmVideo& w = window();
     ASSERT_TRUE(WaitUntil([&] { return w.HoldsInputGrab(); }));

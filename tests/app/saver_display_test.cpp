@@ -55,8 +55,13 @@ protected:
     ModuleProcess saver;
 };
 
+// The locker covers first, so the message waits for the input that ends the run and shows once
+// the cover has gone.
 TEST_F(SaverDisplayTest, MissingGroupShowsTheStopMessageAndOkEndsTheRun) {
     saver.Start();
+    ASSERT_TRUE(WaitUntilAVideoChildHasEnded(saver.Pid())) << saver.Log();
+    EXPECT_TRUE(VisibleWindowsNamed("^Cinelume Screen Saver$").isEmpty()) << "the message came before the input";
+    PressKey("space");
     QStringList boxes;
     ASSERT_TRUE(WaitUntil([&] { return !(boxes = VisibleWindowsNamed("^Cinelume Screen Saver$")).isEmpty(); }))
         << saver.Log();

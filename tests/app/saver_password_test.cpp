@@ -108,9 +108,13 @@ TEST_F(SaverPasswordTest, ProtectedSaverHoldsTheKeyboardForTheWholeRun) {
     EXPECT_TRUE(saver.Running());
 }
 
-TEST_F(SaverPasswordTest, UnprotectedSaverLeavesTheKeyboardFree) {
+// The locker covers and grabs every X11 run; without a password the first input ends it.
+TEST_F(SaverPasswordTest, UnprotectedSaverHoldsTheKeyboardAndTheFirstKeyEndsIt) {
     StartProtected("0");
-    EXPECT_TRUE(KeyboardIsFree());
+    EXPECT_FALSE(KeyboardIsFree());
+    PressKey("space");
+    ExpectEndsCleanly();
+    EXPECT_TRUE(Dialogs().isEmpty());
 }
 
 TEST_F(SaverPasswordTest, TermSignalWhileTheDialogIsOpenEndsTheRunCleanly) {

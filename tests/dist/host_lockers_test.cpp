@@ -94,7 +94,8 @@ protected:
     void SetUp() override {
         saver_.PrepareGroup({MakeClip({QStringLiteral("hosted_lock.avi"), 320, 240, 10.0, 25, QStringLiteral("red")})});
         saver_.HandTo(user_);
-        module_ = QFileInfo(saver_.FilePath(QStringLiteral("cinelume"))).canonicalFilePath();
+        // The program the launcher becomes for a host's window.
+        module_ = QFileInfo(saver_.FilePath(QStringLiteral("cinelume-saver"))).canonicalFilePath();
         ASSERT_TRUE(home_.isValid());
         ASSERT_EQ(::chmod(QFile::encodeName(home_.path()).constData(), 0755), 0);
         ASSERT_TRUE(QDir(home_.path()).mkdir(QStringLiteral("run")));

@@ -215,7 +215,7 @@ TEST(LockerProgram, BadArgumentsGiveTheUsageAndStatus2) {
 TEST(LockerProgram, NoDisplayIsStatus1WithAMessage) {
     const auto [status, output] = RunLocker("--no-motion-ends -- /bin/true");
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(output, "cinelume: cannot open the X display\n");
+    EXPECT_EQ(output, "cinelume: cannot open the display: no X server answers at DISPLAY=\n");
 }
 
 }  // namespace

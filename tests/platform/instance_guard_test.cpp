@@ -18,6 +18,8 @@ namespace {
 
 using test::TempModuleDir;
 
+std::string S(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
 QStringList EntriesOf(const QString& dir) {
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
@@ -34,7 +36,7 @@ public:
         if (pid_ == 0) {
             ::close(report[0]);
             ::close(hold[1]);
-            InstanceGuard guard(moduleDir, RunKind::Saver);
+            InstanceGuard guard(S(moduleDir), RunKind::Saver);
             const char result = guard.Acquire() ? '1' : '0';
             (void)!::write(report[1], &result, 1);
             char byte;
@@ -70,17 +72,17 @@ private:
 
 TEST(InstanceGuard, SecondGuardInTheSameProcessFails) {
     TempModuleDir dir;
-    auto first = std::make_unique<InstanceGuard>(dir.Path(), RunKind::Saver);
+    auto first = std::make_unique<InstanceGuard>(S(dir.Path()), RunKind::Saver);
     ASSERT_TRUE(first->Acquire());
     EXPECT_TRUE(first->Acquire());  // taking it again is harmless
 
-    InstanceGuard second(dir.Path(), RunKind::Saver);
+    InstanceGuard second(S(dir.Path()), RunKind::Saver);
     EXPECT_FALSE(second.Acquire());
-    InstanceGuard viaOtherSpelling(dir.Path() + QStringLiteral("/./"), RunKind::Saver);
+    InstanceGuard viaOtherSpelling(S(dir.Path() + QStringLiteral("/./")), RunKind::Saver);
     EXPECT_FALSE(viaOtherSpelling.Acquire());
 
     TempModuleDir otherDir;
-    InstanceGuard other(otherDir.Path(), RunKind::Saver);
+    InstanceGuard other(S(otherDir.Path()), RunKind::Saver);
     EXPECT_TRUE(other.Acquire());
 
     first.reset();
@@ -93,9 +95,9 @@ TEST(InstanceGuard, SymbolicLinkNamesTheSameModuleDirectory) {
     TempModuleDir links;
     const QString link = links.FilePath(QStringLiteral("module"));
     ASSERT_TRUE(QFile::link(dir.Path(), link));
-    InstanceGuard first(dir.Path(), RunKind::Saver);
+    InstanceGuard first(S(dir.Path()), RunKind::Saver);
     ASSERT_TRUE(first.Acquire());
-    InstanceGuard second(link, RunKind::Saver);
+    InstanceGuard second(S(link), RunKind::Saver);
     EXPECT_FALSE(second.Acquire());
 }
 
@@ -104,7 +106,7 @@ TEST(InstanceGuard, HeldByAnotherProcessUntilItCrashes) {
     GuardHolder holder(dir.Path());
     ASSERT_TRUE(holder.Acquired());
 
-    InstanceGuard guard(dir.Path(), RunKind::Saver);
+    InstanceGuard guard(S(dir.Path()), RunKind::Saver);
     EXPECT_FALSE(guard.Acquire());
 
     holder.Crash();
@@ -119,7 +121,7 @@ TEST(InstanceGuard, HeldByAnotherProcessUntilItCrashes) {
 // alive after the instance ends.
 TEST(InstanceGuard, NotInheritedByStartedPrograms) {
     TempModuleDir dir;
-    auto guard = std::make_unique<InstanceGuard>(dir.Path(), RunKind::Saver);
+    auto guard = std::make_unique<InstanceGuard>(S(dir.Path()), RunKind::Saver);
     ASSERT_TRUE(guard->Acquire());
 
     int input[2];
@@ -143,7 +145,7 @@ TEST(InstanceGuard, NotInheritedByStartedPrograms) {
     ::close(execed[0]);
 
     guard.reset();
-    InstanceGuard next(dir.Path(), RunKind::Saver);
+    InstanceGuard next(S(dir.Path()), RunKind::Saver);
     EXPECT_TRUE(next.Acquire());
 
     ::close(input[1]);  // cat ends at the end of its input
@@ -164,9 +166,9 @@ TEST(InstanceGuard, ASaverRunCountsSaverRunsOnlyAndTheSetupWindowCountsBoth) {
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.first) * 10 + static_cast<int>(c.second));
         TempModuleDir dir;
-        InstanceGuard first(dir.Path(), c.first);
+        InstanceGuard first(S(dir.Path()), c.first);
         ASSERT_TRUE(first.Acquire());
-        InstanceGuard second(dir.Path(), c.second);
+        InstanceGuard second(S(dir.Path()), c.second);
         EXPECT_EQ(second.Acquire(), c.secondStarts);
     }
 }
@@ -179,7 +181,7 @@ TEST(InstanceGuard, LockFilesLiveWhereNoOtherUserCanCreateThem) {
     for (const QByteArray& runtime : cases) {
         SCOPED_TRACE(runtime.constData());
         qputenv("XDG_RUNTIME_DIR", runtime);
-        const QString directory = InstanceLockDirectory();
+        const QString directory = QFile::decodeName(InstanceLockDirectory().c_str());
         ASSERT_FALSE(directory.isEmpty());
         EXPECT_NE(directory, open.Path());
         EXPECT_EQ(QFileInfo(directory).ownerId(), ::getuid());

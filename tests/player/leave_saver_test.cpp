@@ -224,6 +224,7 @@ TEST_F(LeaveSaverTest, TheBaselineTakenAgainCounts) {
 
 TEST_F(LeaveSaverTest, PreviewLeaveClosesThePlayerAndStopsClipEndHandling) {
     shared.previewFlag = 1;
+    shared.gatesHere = false;
     StartWithProtection("1", "240 Line Fullscreen");  // a preview never asks for the password
     device.StopEarly();
     player->PollPlayback();
@@ -280,6 +281,7 @@ TEST_F(LeaveSaverTest, UnprotectedRunOrPreviewEndsOnAMissingClip) {
         view.quits = 0;
         cursor = FakeCursorDisplay(-1);
         shared.previewFlag = preview ? 1 : 0;
+        shared.gatesHere = !preview;
         StartWithProtection(preview ? "1" : "0");
         device.failingPaths = {kB};
         EndClipAndPoll();

@@ -114,6 +114,8 @@ protected:
     PlayerTest() {
         EnsureCoreApplication();
         shared.cursorBaseline = cursor.position;
+        // A saver run that is its own gate, as on Wayland; a preview (the setup run's) is not.
+        shared.gatesHere = true;
     }
 
     // Writes the playlist file of a group: each path a 60-byte record filled with spaces.

@@ -79,6 +79,9 @@ TEST(DamagedClipSaver, AClipCutToItsHeaderShowsTheStopMessageAndOkEndsTheRun) {
     saver.dir.WriteBytes(QStringLiteral("cut.avi"), whole.left(2048));
     saver.WriteGroup({saver.dir.FilePath(QStringLiteral("cut.avi"))});
     ASSERT_TRUE(saver.Start());
+    // The message is held by the locker until the input that ends the run.
+    ASSERT_TRUE(WaitUntilAVideoChildHasEnded(saver.Pid())) << saver.Log();
+    PressKey(QStringLiteral("space"));
     ASSERT_TRUE(WaitUntil([] { return !VisibleWindowsNamed(QStringLiteral("^Cinelume Screen Saver$")).isEmpty(); },
                           15000))
         << "no stop message: " << saver.Log();

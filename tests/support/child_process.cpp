@@ -1,5 +1,7 @@
 #include "support/child_process.h"
 
+#include "support/wait.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -121,6 +123,19 @@ QList<qint64> LockChildrenOf(qint64 run, const QByteArray& role) {
         }
     }
     return found;
+}
+
+bool WaitUntilAVideoChildHasEnded(qint64 run, int timeoutMs) {
+    QList<qint64> seen;
+    return WaitUntil(
+        [&] {
+            const QList<qint64> now = LockChildrenOf(run, "video");
+            for (qint64 pid : seen)
+                if (!now.contains(pid)) return true;
+            seen = now;
+            return false;
+        },
+        timeoutMs);
 }
 
 void ChildProcess::Drain() {

@@ -99,6 +99,10 @@ ToolRun RunTool(const QString& program, const QStringList& arguments, const QPro
 QList<qint64> LockChildrenOf(qint64 run, const QByteArray& role);
 // The files a process holds open now, as /proc names them.
 QStringList OpenFilesOf(qint64 pid);
+// Waits until a video child of the locker below run has come and gone (true): a video that
+// cannot play reports its stop message and ends, and the locker keeps the message for after
+// the lock. False when none came and went within the deadline.
+bool WaitUntilAVideoChildHasEnded(qint64 run, int timeoutMs = 15000);
 
 // What a tool wrote to its standard output ("" when it could not run).
 inline QByteArray ToolOutput(const QString& program, const QStringList& arguments,

@@ -37,11 +37,13 @@ void TempModuleDir::CopyFixture(const QString& fixture, const QString& name) con
 }
 
 QString TempModuleDir::InstallModule() const {
-    // The module and, beside it, the screen locker a protected run becomes and its prompt.
-    const QString source = QStringLiteral(CL_MODULE_BINARY);
-    const QString locker = QFileInfo(source).dir().filePath(QStringLiteral("cinelume-lock"));
-    const QString prompt = QFileInfo(source).dir().filePath(QStringLiteral("cinelume-prompt"));
-    for (const QString& file : {source, locker, prompt}) {
+    // The launcher and, beside it, every program it and the locker start (cinelume-saver,
+    // cinelume-lock, ...), as the build tree and the demo keep them.
+    const QFileInfo launcher(QStringLiteral(CL_MODULE_BINARY));
+    QStringList files = {launcher.filePath()};
+    for (const QFileInfo& program : launcher.dir().entryInfoList({QStringLiteral("cinelume-*")}, QDir::Files | QDir::Executable))
+        files << program.filePath();
+    for (const QString& file : files) {
         const QString target = FilePath(QFileInfo(file).fileName());
         QFile::remove(target);
         if (::link(QFile::encodeName(file).constData(), QFile::encodeName(target).constData()) != 0 &&

@@ -20,8 +20,8 @@ public:
     bool Exists(const QString& name) const;
     // Copies tests/data/<fixture> into the directory under name (fixture's name by default).
     void CopyFixture(const QString& fixture, const QString& name = {}) const;
-    // Hard-links (or copies) the built cinelume executable into the directory, with the locker and
-    // the prompt beside it; returns its path.
+    // Hard-links (or copies) the built launcher cinelume and the programs beside it into the
+    // directory; returns the launcher's path.
     QString InstallModule() const;
 
 private:

@@ -1,7 +1,9 @@
-// The choice of the module directory on real temporary directories: the executable's own when
-// it is writable, else the user's configuration directory, made 0700, refused when it is not
-// safely the user's. The read-only case runs once for real as a user who cannot write there.
-#include "platform/module_directory.h"
+// The choice of the module directory on real temporary directories: the program directory when
+// the user may keep settings there, else the user's configuration directory, made 0700, refused
+// when it is not safely the user's. The read-only case runs once for real as a user who cannot
+// write there, and a program directory under /usr is never the settings' directory, root's
+// neither.
+#include "launcher/module_directory.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,11 +20,11 @@
 
 #include "support/file_status.h"
 
-namespace cl {
+namespace cl::launch {
 namespace {
 
-using test::ModeOf;
-using test::OwnerOf;
+using cl::test::ModeOf;
+using cl::test::OwnerOf;
 
 // Restores the umask on the way out.
 class UmaskScope {
@@ -63,6 +65,25 @@ public:
 private:
     QTemporaryDir root_;
 };
+
+std::string S(const QString& path) { return QFile::encodeName(path).toStdString(); }
+QString Q(const std::string& path) { return QFile::decodeName(path.c_str()); }
+
+// A choice made on Qt paths.
+struct QtChoice {
+    QString path;
+    QString problem;
+};
+QtChoice Choose(const QString& programDir, const QString& xdg, const QString& home,
+                const std::function<bool(const QString&)>& mayKeep = {}) {
+    ModuleDirectoryChoice choice;
+    const ModuleDirectoryPlaces places{S(programDir), S(xdg), S(home)};
+    if (mayKeep)
+        choice = ChooseModuleDirectory(places, [&](const std::string& dir) { return mayKeep(Q(dir)); });
+    else
+        choice = ChooseModuleDirectory(places);
+    return {Q(choice.path), Q(choice.problem)};
+}
 
 struct ChoiceCase {
     const char* name;
@@ -128,14 +149,13 @@ TEST(ModuleDirectoryChoiceTest, ChoosesTheExecutablesDirectoryOrTheUsersOwn) {
         if (c.before) c.before(scratch.Root());
         const auto place = [&](const QString& text) { return text.startsWith("@/") ? scratch.At(text.mid(2)) : text; };
         QString asked;
-        ModuleDirectoryChoice choice;
+        QtChoice choice;
         {
             const UmaskScope mask(c.umask);
-            choice = ChooseModuleDirectory({scratch.At("exe"), place(c.xdgConfigHome), place(c.home)},
-                                           [&](const QString& dir) {
-                                               asked = dir;
-                                               return c.executableWritable;
-                                           });
+            choice = Choose(scratch.At("exe"), place(c.xdgConfigHome), place(c.home), [&](const QString& dir) {
+                asked = dir;
+                return c.executableWritable;
+            });
         }
         EXPECT_EQ(asked, scratch.At("exe"));
         EXPECT_EQ(choice.path, place(c.expected));
@@ -167,16 +187,37 @@ TEST_F(ModuleDirectoryTest, ADirectoryOfAnotherUserIsRefused) {
     ASSERT_NE(nobody, nullptr);
     ASSERT_TRUE(QDir().mkpath(At("home/.config/cinelume")));
     ASSERT_EQ(::chown(QFile::encodeName(At("home/.config/cinelume")).constData(), nobody->pw_uid, nobody->pw_gid), 0);
-    const ModuleDirectoryChoice choice =
-        ChooseModuleDirectory({At("exe"), {}, At("home")}, [](const QString&) { return false; });
+    const QtChoice choice = Choose(At("exe"), {}, At("home"), [](const QString&) { return false; });
     EXPECT_TRUE(choice.path.isEmpty());
     EXPECT_TRUE(choice.problem.contains(QLatin1String("belongs to another user"))) << choice.problem.toStdString();
 }
 
 TEST_F(ModuleDirectoryTest, TheRealCheckFindsAnOwnDirectoryWritable) {
-    const ModuleDirectoryChoice choice = ChooseModuleDirectory({At("exe"), {}, At("home")});
+    const QtChoice choice = Choose(At("exe"), {}, At("home"));
     EXPECT_EQ(choice.path, At("exe"));
     EXPECT_EQ(scratch_.Tree(), QStringList({"exe", "home"}));
+}
+
+// A program directory under /usr (a package's) never holds the settings, root's neither, also
+// when it is reached through a symbolic link; a directory merely named usr elsewhere may.
+TEST_F(ModuleDirectoryTest, NothingUnderUsrHoldsTheSettings) {
+    ASSERT_TRUE(QDir().mkpath(At("exe/usr")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/usr/bin"), At("usr-bin")));
+    const struct {
+        QString directory;
+        bool may;
+    } cases[] = {
+        {QStringLiteral("/usr"), false},      {QStringLiteral("/usr/bin"), false},
+        {QStringLiteral("/usr/bin/"), false}, {At("usr-bin"), false},
+        {At("exe/usr"), true},                {At("exe"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.directory.toStdString());
+        EXPECT_EQ(UserMayKeepSettingsIn(S(c.directory)), c.may);
+    }
+    const QtChoice choice = Choose(QStringLiteral("/usr/bin"), {}, At("home"));
+    EXPECT_EQ(choice.path, At("home/.config/cinelume")) << choice.problem.toStdString();
+    EXPECT_EQ(ModeOf(choice.path), 0700u);
 }
 
 // As root every directory passes access(W_OK): the read-only case then runs in a child
@@ -202,7 +243,7 @@ TEST_F(ModuleDirectoryTest, AUserWhoCannotWriteTheExecutablesDirectoryGetsTheirO
     if (child == 0) {
         ::close(report[0]);
         if (root && (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0)) ::_exit(2);
-        const ModuleDirectoryChoice choice = ChooseModuleDirectory({At("exe"), {}, At("home")});
+        const QtChoice choice = Choose(At("exe"), {}, At("home"));
         const QByteArray text = (choice.path + '\n' + choice.problem).toUtf8();
         const bool written = ::write(report[1], text.constData(), text.size()) == text.size();
         ::_exit(written ? 0 : 3);
@@ -226,4 +267,4 @@ TEST_F(ModuleDirectoryTest, AUserWhoCannotWriteTheExecutablesDirectoryGetsTheirO
 }
 
 }  // namespace
-}  // namespace cl
+}  // namespace cl::launch
