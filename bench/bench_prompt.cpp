@@ -1,12 +1,19 @@
-// cl_bench_prompt: the password prompt program started ahead of time, as the locker starts it,
-// then timed from its "show" to the dialog's pixels on the screen (the part of a key's way to
-// the dialog that the prompt owns). Needs an X server; no window manager.
+// cl_bench_prompt: a key to the password dialog on the screen, through the real locker; and the
+// prompt program alone, started ahead of time as the locker starts it, from its start to
+// "ready" and from its "show" to the dialog's pixels (the part of the way the prompt owns).
+// Needs an X server; no window manager.
 //
 //   cl_bench_prompt PROMPT_PROGRAM [RUNS]
+//   cl_bench_prompt --locker MODULE_PROGRAM [RUNS]
 //
 // Each run makes a black stage window, starts the program with its pipes, gives it "verifier -"
 // and waits for "ready"; then writes "show" and reads the stage's centre pixel until the dialog
 // covers it. One run before the counted ones warms the page cache.
+//
+// With --locker: the whole way, through the real locker. MODULE_PROGRAM (cinelume in a module
+// directory whose cl.ini asks for a password and whose playlist is empty, so that the stage
+// stays black) runs the saver once; each run presses a key with xdotool (XTest) and times from
+// its start to the dialog at the screen's centre, then presses Escape and waits for the black.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -16,6 +23,8 @@
 #include <cstring>
 #include <poll.h>
 #include <string>
+#include <string_view>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -117,6 +126,70 @@ Timing RunOnce(Display* display, const char* program) {
     return timing;
 }
 
+// The screen's centre, as a colour.
+unsigned long RootCentre(Display* display) {
+    const int width = DisplayWidth(display, DefaultScreen(display));
+    const int height = DisplayHeight(display, DefaultScreen(display));
+    XImage* image = XGetImage(display, DefaultRootWindow(display), width / 2, height / 2, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr) return 0;
+    const unsigned long pixel = XGetPixel(image, 0, 0) & 0xffffff;
+    XDestroyImage(image);
+    return pixel;
+}
+
+bool Near(unsigned long pixel, unsigned long colour, int tolerance) {
+    for (int shift : {0, 8, 16}) {
+        const int a = static_cast<int>((pixel >> shift) & 0xff), b = static_cast<int>((colour >> shift) & 0xff);
+        if (std::abs(a - b) > tolerance) return false;
+    }
+    return true;
+}
+
+pid_t Run(std::vector<const char*> argv) {
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execvp(argv[0], const_cast<char* const*>(argv.data()));
+        _exit(127);
+    }
+    return pid;
+}
+
+// Waits until the centre shows the colour; the time since start, or -1.
+double WaitForCentre(Display* display, unsigned long colour, double start) {
+    while (NowMs() < start + kTimeoutMs) {
+        if (Near(RootCentre(display), colour, 16)) return NowMs() - start;
+        usleep(250);
+    }
+    return -1;
+}
+
+int ThroughTheLocker(Display* display, const char* module, int runs) {
+    constexpr unsigned long kDialog = 0xefefef;  // the dialog's background, at the centre
+    const pid_t saver = Run({module, "/s"});
+    std::vector<double> times;
+    if (WaitForCentre(display, 0, NowMs()) >= 0) {
+        for (int i = 0; i <= runs; ++i) {
+            usleep(1500 * 1000);  // the next prompt is started ahead of time meanwhile
+            const double start = NowMs();
+            const pid_t key = Run({"xdotool", "key", "a"});
+            const double shown = WaitForCentre(display, kDialog, start);
+            waitpid(key, nullptr, 0);
+            std::fprintf(stderr, "locker run %d: key to dialog %.1f ms\n", i, shown);
+            if (i > 0 && shown >= 0) times.push_back(shown);  // the first warms the caches
+            waitpid(Run({"xdotool", "key", "Escape"}), nullptr, 0);
+            WaitForCentre(display, 0, NowMs());
+        }
+    }
+    kill(saver, SIGTERM);
+    waitpid(saver, nullptr, 0);
+    using namespace cl::bench;
+    const double median = times.size() == static_cast<size_t>(runs) ? Median(times) : -1;
+    Row("key to dialog (through the locker, the prompt started ahead)", median < 0 ? "-" : Format(median) + " ms", {}, {},
+        "<= 60 ms", median < 0 ? "MISSED" : Verdict(median <= 60));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,16 +197,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s PROMPT_PROGRAM [RUNS]\n", argv[0]);
         return 2;
     }
-    const int runs = argc > 2 ? std::atoi(argv[2]) : 7;
+    const bool locker = std::string_view(argv[1]) == "--locker";
+    if (locker && argc < 3) return 2;
+    const char* program = locker ? argv[2] : argv[1];
+    const int runsArgument = locker ? 3 : 2;
+    const int runs = argc > runsArgument ? std::atoi(argv[runsArgument]) : 7;
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         std::printf("error|no X display\n");
         return 1;
     }
-    RunOnce(display, argv[1]);
+    if (locker) return ThroughTheLocker(display, program, runs);
+    RunOnce(display, program);
     std::vector<double> ready, show;
     for (int i = 0; i < runs; ++i) {
-        const Timing t = RunOnce(display, argv[1]);
+        const Timing t = RunOnce(display, program);
         if (t.readyMs >= 0) ready.push_back(t.readyMs);
         if (t.showMs >= 0) show.push_back(t.showMs);
         std::fprintf(stderr, "prompt run %d: ready %.1f ms, show to dialog %.1f ms\n", i, t.readyMs, t.showMs);
@@ -142,8 +220,6 @@ int main(int argc, char** argv) {
     using namespace cl::bench;
     const double showMedian = show.size() == static_cast<size_t>(runs) ? Median(show) : -1;
     Row("prompt program started ahead: start to ready", ready.empty() ? "-" : Format(Median(ready)) + " ms");
-    Row("key to dialog (prompt alone: show to the dialog on the screen)",
-        showMedian < 0 ? "-" : Format(showMedian) + " ms", {}, {}, "<= 60 ms",
-        showMedian < 0 ? "MISSED" : Verdict(showMedian <= 60));
+    Row("prompt program alone: show to the dialog on the screen", showMedian < 0 ? "-" : Format(showMedian) + " ms");
     return 0;
 }

@@ -424,7 +424,12 @@ program_rows "$build/cl_bench_editor"
 section "Password check"
 program_rows "$build/cl_bench_password"
 echo "The password prompt..." >&2
-section "Password prompt, started ahead of time (median of $runs runs)"
+section "Password prompt (median of $runs runs)"
+prompt_module=$work/prompt
+make_module "$prompt_module" Window  # no clip: the stage stays black behind the dialog
+sed -i 's/^PW=0$/PW=1/' "$prompt_module/cl.ini"
+printf '[PASSWORD]\nPword=SECRET\n' >>"$prompt_module/cl.ini"
+program_rows "$build/cl_bench_prompt" --locker "$prompt_module/cinelume" "$runs"
 program_rows "$build/cl_bench_prompt" "$build/cinelume-prompt" "$runs"
 
 print_table

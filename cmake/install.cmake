@@ -21,8 +21,9 @@
 set(CINELUME_MODULE_DIR lib/cinelume)
 set(CINELUME_DIST_DIR ${PROJECT_SOURCE_DIR}/dist)
 
-# The screen locker of protected runs lives beside the module, which starts it from there.
-install(TARGETS cinelume cinelume-saver cinelume-lock RUNTIME DESTINATION ${CINELUME_MODULE_DIR})
+# The screen locker of protected runs, its password prompt and the Qt program live beside the
+# launcher, which starts them from there; the locker finds the prompt beside itself.
+install(TARGETS cinelume cinelume-saver cinelume-lock cinelume-prompt RUNTIME DESTINATION ${CINELUME_MODULE_DIR})
 
 install(CODE [[
   set(cl_root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")

@@ -52,7 +52,9 @@ QRect DialogFrame::CaptionRect() const { return QRect(1, 1, width() - 2, kCaptio
 
 void DialogFrame::closeEvent(QCloseEvent* event) {
     event->ignore();
-    if (dialog_ != nullptr) dialog_->close();
+    // Not shown yet (made ahead of time): there is nothing to close, and the dialog must still
+    // show when it is asked for.
+    if (dialog_ != nullptr && isVisible()) dialog_->close();
 }
 
 bool DialogFrame::eventFilter(QObject* watched, QEvent* event) {

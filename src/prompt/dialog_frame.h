@@ -36,8 +36,8 @@ public:
     QPoint PlaceInStage() const { return place_; }
 
 protected:
-    // A close of the frame's window (a client's WM_DELETE_WINDOW) closes the dialog, as it
-    // would close a dialog framed by a window manager.
+    // A close of the frame's window (a client's WM_DELETE_WINDOW) closes the dialog on the
+    // screen, as it would close a dialog framed by a window manager; before it shows, nothing.
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

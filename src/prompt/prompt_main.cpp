@@ -55,6 +55,9 @@ int main(int argc, char** argv) {
     if (role == cl::protocol::kRolePrompt) {
         const std::optional<cl::PromptPipes> pipes = PromptPipesFromEnvironment();
         if (!pipes) return 1;
+        // The keys come translated by the locker and go straight to the dialog: no input method
+        // is needed, so none is loaded or connected to.
+        ::setenv("QT_IM_MODULE", "none", 1);
         QApplication app(argc, argv);
         QAccessible::installUpdateHandler([](QAccessibleEvent*) {});
         cl::QtCursorDisplay cursor;

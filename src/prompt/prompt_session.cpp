@@ -1,11 +1,11 @@
 #include "prompt/prompt_session.h"
 
-#include <QCoreApplication>
 #include <QDialog>
 #include <QEventLoop>
 #include <QPixmap>
 #include <QTimer>
 #include <QWindow>
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -56,6 +56,7 @@ int PromptSession::Run() {
 void PromptSession::ReadInput() {
     char chunk[512];
     const ssize_t n = ::read(pipes_.inputFd, chunk, sizeof chunk);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;  // a signal, or a stop of its tracer's
     if (n <= 0) {
         notifier_.setEnabled(false);
         // The locker is gone. A dialog on the screen ends by its own timer; one never shown
@@ -71,7 +72,10 @@ void PromptSession::ReadInput() {
         HandleLine(line);
         line.fill('\0');
     }
-    if (pending_.size() > static_cast<qsizetype>(protocol::kMaxLine)) pending_.fill('\0'), pending_.clear();
+    if (pending_.size() > static_cast<qsizetype>(protocol::kMaxLine)) {  // no line is that long
+        pending_.fill('\0');
+        pending_.clear();
+    }
 }
 
 void PromptSession::HandleLine(const QByteArray& line) {

@@ -153,6 +153,7 @@ TEST_F(PackageTest, PlacesEveryFileWhereDebianLooksForIt) {
     const Place places[] = {
         {"usr/lib/cinelume/cinelume", ""},
         {"usr/lib/cinelume/cinelume-lock", ""},
+        {"usr/lib/cinelume/cinelume-prompt", ""},
         {"usr/lib/cinelume/cinelume-saver", ""},
         {"usr/bin/cinelume", "../lib/cinelume/cinelume"},
         {"usr/libexec/xscreensaver/cinelume", "../../lib/cinelume/cinelume"},
@@ -232,7 +233,8 @@ TEST_F(PackageTest, SettingsGoToTheUsersConfigDirectoryAndSurviveANewStart) {
     EXPECT_TRUE(ReadAll(clIni).contains("AUDIO=0")) << ReadAll(clIni).toStdString();
     EXPECT_TRUE(ReadAll(QDir(ConfigDir()).filePath(QStringLiteral("win.ini"))).contains("DefaultVideo=Window"));
     EXPECT_EQ(QDir(At(QStringLiteral("usr/lib/cinelume"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-              (QStringList{QStringLiteral("cinelume"), QStringLiteral("cinelume-lock"), QStringLiteral("cinelume-saver")}));
+              (QStringList{QStringLiteral("cinelume"), QStringLiteral("cinelume-lock"), QStringLiteral("cinelume-prompt"),
+                           QStringLiteral("cinelume-saver")}));
 
     // A new start shows what was saved: the same keys turn sound on again only if the window
     // opened with it off.

@@ -79,19 +79,29 @@ QByteArray Click(QPoint at) {
            InputLine(protocol::InputLine::ButtonUp, 1, 0, {}, at.x(), at.y());
 }
 
-// The windows mapped inside a window, as the X server has them.
+// The windows inside a window, as the X server has them.
+QList<unsigned long> Children(unsigned long parent) {
+    QList<unsigned long> windows;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return windows;
+    Window root = 0, up = 0, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, parent, &root, &up, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i) windows.append(children[i]);
+        XFree(children);
+    }
+    XCloseDisplay(display);
+    return windows;
+}
+
+// The windows mapped inside a window.
 int MappedChildren(unsigned long parent) {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return -1;
-    Window root = 0, up = 0, *children = nullptr;
-    unsigned count = 0;
     int mapped = 0;
-    if (XQueryTree(display, parent, &root, &up, &children, &count)) {
-        for (unsigned i = 0; i < count; ++i) {
-            XWindowAttributes attributes;
-            if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable) ++mapped;
-        }
-        XFree(children);
+    for (const unsigned long window : Children(parent)) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable) ++mapped;
     }
     XCloseDisplay(display);
     return mapped;
@@ -221,6 +231,27 @@ TEST_F(PromptProgramTest, CancelByEscapeAClickOrACloseRequestReportsTwo) {
         ASSERT_TRUE(prompt->WaitForExit());
         EXPECT_EQ(prompt->ExitCode(), 1);
     }
+}
+
+// The dialog made ahead of time sits unmapped in the stage, where any client can find it. A
+// close request to it never loses the dialog: handled before the show it changes nothing, and
+// the dialog shows and takes the password; handled after, it cancels the dialog on the screen.
+TEST_F(PromptProgramTest, ACloseRequestBeforeTheShowNeverLosesTheDialog) {
+    StartReady(QStringLiteral("Secret"));
+    const QList<unsigned long> waiting = Children(stage.winId());
+    ASSERT_FALSE(waiting.isEmpty());
+    test::XClient client;
+    for (const unsigned long window : waiting) client.SendDeleteWindow(window);
+    Send(Line(protocol::FormatShow()));
+    ASSERT_TRUE(WaitUntil([&] { return !Windows().isEmpty(); })) << prompt->Log();
+    EXPECT_TRUE(waiting.contains(Windows()[0]));
+    prompt->Write(Typed("secret") + Key(kReturn, "\r"));  // it may have ended by now
+    const QByteArray correct = Line(protocol::FormatResult(protocol::PromptResult::Correct));
+    const QByteArray cancelled = Line(protocol::FormatResult(protocol::PromptResult::Cancelled));
+    ASSERT_TRUE(WaitUntil([&] { return prompt->Output().contains(correct) || prompt->Output().contains(cancelled); }))
+        << "the dialog was lost: " << prompt->Log();
+    ASSERT_TRUE(prompt->WaitForExit());
+    EXPECT_EQ(prompt->ExitCode(), prompt->Output().contains(correct) ? 0 : 1);
 }
 
 // A click on the caption bar or the border reaches no control.
@@ -441,8 +472,8 @@ TEST_F(PromptProgramTest, TracedByItsParentItRunsAndRefusesAnotherTracer) {
     std::signal(SIGPIPE, oldPipe);
 }
 
-// The held stop message as the program shows it: a box under the player's title, answered with
-// Return; any other value ends it at once, with no box to answer.
+// The held stop message as the program shows it: a box under the player's title, answered by
+// closing it; any other value ends it at once, with no box to answer.
 TEST(MessageProgram, ShowsTheBoxForAGoodValueAndNothingForABadOne) {
     const QProcessEnvironment base = QProcessEnvironment::systemEnvironment();
     struct Case {
@@ -464,9 +495,12 @@ TEST(MessageProgram, ShowsTheBoxForAGoodValueAndNothingForABadOne) {
         ASSERT_TRUE(message.Start(kPromptProgram, {QStringLiteral("message")}, environment));
         if (c.shown) {
             QStringList boxes;
-            ASSERT_TRUE(WaitUntil([&] { return !(boxes = test::VisibleWindowsNamed(QStringLiteral("^Cinelume Screen Saver$"))).isEmpty(); }));
+            ASSERT_TRUE(WaitUntil([&] {
+                return !(boxes = test::VisibleWindowsNamed(QStringLiteral("^Cinelume Screen Saver$"))).isEmpty();
+            })) << message.Log();
             EXPECT_TRUE(message.Running());
-            test::RunTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), boxes[0], QStringLiteral("Return")});
+            // Answered by closing it, which is its OK.
+            test::XClient().SendDeleteWindow(boxes[0].toULong());
         }
         ASSERT_TRUE(message.WaitForExit());
         EXPECT_EQ(message.ExitCode(), c.shown ? 0 : 1) << message.Log();
