@@ -21,6 +21,7 @@
 #include "platform/module_directory.h"
 #include "platform/session_platform.h"
 #include "platform/signal_watcher.h"
+#include "platform/wayland_frames.h"
 #include "platform/x_connection_guard.h"
 #include "store/settings.h"
 
@@ -54,6 +55,8 @@ int main(int argc, char** argv) {
         if (const int status = cl::BecomeLockerIfProtected(moduleDir, modulePath, argv); status >= 0) return status;
     }
     if (child.role == cl::LockRole::Prompt) cl::HardenPromptProcess();
+    // Before Qt shows a window: where the compositor draws the frames, Qt loads no GL driver.
+    if (wayland) cl::LeaveWindowFramesToCompositor();
     // libmpv's native child must not turn its sibling widgets native.
     QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     QApplication app(argc, argv);
