@@ -99,6 +99,7 @@ private:
     void CoverDesktop();
     QPoint PrimaryOrigin() const;  // the primary screen's corner in this window's coordinates
     void WaitUntilExposed();
+    void WaitUntilFullScreen();
     void FollowHostWindow();
     void TryGrab();
     void DropGrab();
