@@ -29,7 +29,6 @@ namespace {
 const QString kBackupNotice = QStringLiteral(
     "First video from selected video group is unavailable! Switching to backup playlist.");
 constexpr int kExposeWaitMs = 2000;
-constexpr int kFullScreenWaitMs = 250;
 
 QScreen* PrimaryScreen() { return QGuiApplication::primaryScreen(); }
 
@@ -351,20 +350,6 @@ void FrmVideo::WaitUntilExposed() {
     while (!(exposed(this) && exposed(picVideo)) && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
         QThread::msleep(2);
-    }
-    if (wayland_) WaitUntilFullScreen();
-}
-
-void FrmVideo::WaitUntilFullScreen() {
-    // sway maps a window with a first configure of no size and state, and makes it full screen
-    // with a second one a moment later. frmVideo answers that one with a new frame only once it
-    // has handled it; until then sway holds back every change of its layout (up to 200 ms), and
-    // the device's full-screen window, mapped meanwhile, stays off the screen as long.
-    const QDeadlineTimer deadline(kFullScreenWaitMs);
-    QWindow* window = windowHandle();
-    while (window != nullptr && !(window->windowStates() & Qt::WindowFullScreen) && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
-        QThread::msleep(1);
     }
 }
 

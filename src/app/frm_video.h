@@ -99,7 +99,6 @@ private:
     void CoverDesktop();
     QPoint PrimaryOrigin() const;  // the primary screen's corner in this window's coordinates
     void WaitUntilExposed();
-    void WaitUntilFullScreen();
     void FollowHostWindow();
     void TryGrab();
     void DropGrab();
