@@ -8,6 +8,7 @@
 
 #include "platform/fullscreen_window.h"
 #include "platform/qt_window_handle.h"
+#include "platform/session_platform.h"
 #include "platform/video_canvas.h"
 
 namespace cl {
@@ -213,6 +214,12 @@ void MpvRenderVideoDevice::HideDeviceWindows() {
     // The full-screen mode ends with the play; no frame brings it back before the next play.
     fullscreen_->hide();
     if (targetHost_ == fullscreen_.get()) ClearTarget();
+    // On Wayland the player's window is the mode's screen (no host's): the picture goes with
+    // the mode, as it does with the device's own window.
+    if (IsWayland() && lowResolutionLook_ && targetHost_ && targetHost_ == screen_) {
+        ClearTarget();
+        DropPicture();
+    }
 }
 
 }  // namespace cl
