@@ -83,7 +83,10 @@ bool MpvRenderVideoDevice::StartOutput() {
 
 void MpvRenderVideoDevice::StopOutput() { renderer_.Stop(); }
 
-void MpvRenderVideoDevice::CoreEnded() { firstFrameWait_.stop(); }
+void MpvRenderVideoDevice::CoreEnded() {
+    firstFrameWait_.stop();
+    lowResolutionFilter_ = false;  // a new core starts without
+}
 
 void MpvRenderVideoDevice::PlaybackRestarted(bool first) {
     if (!first) return;
@@ -94,6 +97,8 @@ void MpvRenderVideoDevice::PlaybackRestarted(bool first) {
 }
 
 void MpvRenderVideoDevice::VideoReconfigured(bool sizeChanged) {
+    // Some clips tell their lines only now: the look's filter follows.
+    if (lowResolutionLook_) SetLowResolutionLook(true);
     if (sizeChanged && targetHost_) Retarget();
 }
 
@@ -143,10 +148,15 @@ void MpvRenderVideoDevice::PlacePicture(PlayMode mode) {
 void MpvRenderVideoDevice::SeekStarting() { AwaitFreshFrame(); }
 
 void MpvRenderVideoDevice::SetLowResolutionLook(bool on) {
-    if (on == lowResolutionLook_ || !ctx_) return;
+    if (!ctx_) return;
     lowResolutionLook_ = on;
+    // A clip of 240 lines or fewer passes the look's filter unchanged: it goes without, as a
+    // change of filter costs libmpv a rebuild of its filters and the frame decoded again.
+    const bool filter = on && ReadDecodedLines(ctx_) > kLowResolutionLines;
+    if (filter == lowResolutionFilter_) return;
+    lowResolutionFilter_ = filter;
     AwaitFreshFrame();  // libmpv makes the frame again with the new filter
-    SetOption("vf", on ? kLowResolutionFilter : "");
+    SetOption("vf", filter ? kLowResolutionFilter : "");
 }
 
 void MpvRenderVideoDevice::Target(QWidget* host) {
