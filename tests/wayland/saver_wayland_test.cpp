@@ -1,6 +1,7 @@
 // The installed saver in a Wayland session (a headless sway with two outputs): it covers every
 // output in black without a pointer, plays the clip on the primary output in both display
-// modes without mapping a GL driver, ends on input, covers an output added while it runs, holds
+// modes without mapping a GL driver, ends on input (a click in the 240-line mode opens a protected
+// run's password dialog over black), covers an output added while it runs, holds
 // sway's bindings back while a protected run waits for its password, is started by swayidle
 // through its user unit, and ends with status 0 on SIGTERM.
 //
@@ -332,6 +333,23 @@ INSTANTIATE_TEST_SUITE_P(
                       InputCase{"FullScreenClick", kFullScreen, "button left click", true},
                       InputCase{"FullScreenMotion", kFullScreen, "move 40 30", false}),
     [](const auto& info) { return info.param.name; });
+
+// The 240-line mode plays in the player window; a click stops the clip, and the password
+// dialog it opens shows over black, as it did over the mode's own window once it had gone.
+TEST_F(SaverWaylandTest, AClickInTheFullScreenModeOpensThePasswordDialogOverBlack) {
+    ASSERT_NO_FATAL_FAILURE(StartSession(kFullScreen, kTwoOutputs, {}, "[PROTECT]\nPW=1\n[PASSWORD]\nPword=secret\n",
+                                         QPoint(100, 100)));
+    ASSERT_NO_FATAL_FAILURE(StartSaver());
+    ASSERT_TRUE(Near(session_->PixelAt(kAboveTheCentre), Qt::red)) << "the clip does not fill the output";
+    ASSERT_TRUE(input_->Click());
+    const auto prompting = [&] {
+        return PixelsNear(session_->Picture(QStringLiteral("HEADLESS-1")), kExclamationYellow) >= kIconPixels;
+    };
+    ASSERT_TRUE(WaitUntil(prompting, 15000)) << "no password dialog\n" << run_.Log();
+    EXPECT_TRUE(Near(session_->PixelAt(kAboveTheCentre), Qt::black)) << "the clip's last frame stays beside the dialog";
+    for (const char* key : {"s", "e", "c", "r", "e", "t", "Return"}) ASSERT_TRUE(input_->Key(QLatin1String(key)));
+    ExpectEndsWithStatusZero();
+}
 
 TEST_F(SaverWaylandTest, AnOutputAddedWhileItRunsIsCovered) {
     ASSERT_NO_FATAL_FAILURE(StartSession(kWindow, {{QSize(1280, 720), QPoint(0, 0)}}, {}, {}, QPoint(1200, 700)));
