@@ -19,6 +19,7 @@
 #include "platform/display_check.h"
 #include "platform/lock_child.h"
 #include "platform/signal_watcher.h"
+#include "platform/wayland_frames.h"
 #include "platform/x_connection_guard.h"
 
 namespace {
@@ -53,6 +54,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cinelume: %s\n", problem.c_str());
         return 1;
     }
+    // Before Qt shows a window: where the compositor draws the frames, Qt loads no GL driver.
+    if (wayland) cl::LeaveWindowFramesToCompositor();
     // libmpv's native child must not turn its sibling widgets native.
     QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     // The windows' instance and class name stay the program's, "cinelume" (what window-manager

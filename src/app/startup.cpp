@@ -63,7 +63,11 @@ std::unique_ptr<PlayerRun> Startup::MakeRun(bool withDevice) {
         return prompt;
     };
     DeviceFactory makeDevice;
-    if (withDevice) makeDevice = [](FrmVideo&) { return MakeVideoDevice(); };
+    // A Wayland compositor keeps one full-screen window per output: the 240-line mode plays in
+    // frmVideo, which takes its input as the device's own window would, rather than in a second
+    // full-screen window that would take the output from frmVideo (a new layout for sway to
+    // settle with both windows, each time the mode starts).
+    if (withDevice) makeDevice = [](FrmVideo& window) { return MakeVideoDevice(IsWayland() ? &window : nullptr); };
     return std::make_unique<PlayerRun>(Services(boxes_), std::move(makeDevice), std::move(makePrompt));
 }
 

@@ -58,8 +58,9 @@ public:
 
     struct Options {
         int openTimeoutMs = 5000;  // how long Open waits for libmpv's answer
-        // The window the 240-line mode fills (a host's window); nullptr: a full-screen window
-        // of the device's own over the primary screen.
+        // The window the 240-line mode fills (a host's window, or on Wayland the player's own
+        // full-screen window); nullptr: a full-screen window of the device's own over the
+        // primary screen.
         QWidget* screen = nullptr;
     };
 

@@ -8,6 +8,7 @@
 
 #include "platform/fullscreen_window.h"
 #include "platform/qt_window_handle.h"
+#include "platform/session_platform.h"
 #include "platform/video_canvas.h"
 
 namespace cl {
@@ -82,7 +83,10 @@ bool MpvRenderVideoDevice::StartOutput() {
 
 void MpvRenderVideoDevice::StopOutput() { renderer_.Stop(); }
 
-void MpvRenderVideoDevice::CoreEnded() { firstFrameWait_.stop(); }
+void MpvRenderVideoDevice::CoreEnded() {
+    firstFrameWait_.stop();
+    lowResolutionFilter_ = false;  // a new core starts without
+}
 
 void MpvRenderVideoDevice::PlaybackRestarted(bool first) {
     if (!first) return;
@@ -93,6 +97,8 @@ void MpvRenderVideoDevice::PlaybackRestarted(bool first) {
 }
 
 void MpvRenderVideoDevice::VideoReconfigured(bool sizeChanged) {
+    // Some clips tell their lines only now: the look's filter follows.
+    if (lowResolutionLook_) SetLowResolutionLook(true);
     if (sizeChanged && targetHost_) Retarget();
 }
 
@@ -142,10 +148,15 @@ void MpvRenderVideoDevice::PlacePicture(PlayMode mode) {
 void MpvRenderVideoDevice::SeekStarting() { AwaitFreshFrame(); }
 
 void MpvRenderVideoDevice::SetLowResolutionLook(bool on) {
-    if (on == lowResolutionLook_ || !ctx_) return;
+    if (!ctx_) return;
     lowResolutionLook_ = on;
+    // A clip of 240 lines or fewer passes the look's filter unchanged: it goes without, as a
+    // change of filter costs libmpv a rebuild of its filters and the frame decoded again.
+    const bool filter = on && ReadDecodedLines(ctx_) > kLowResolutionLines;
+    if (filter == lowResolutionFilter_) return;
+    lowResolutionFilter_ = filter;
     AwaitFreshFrame();  // libmpv makes the frame again with the new filter
-    SetOption("vf", on ? kLowResolutionFilter : "");
+    SetOption("vf", filter ? kLowResolutionFilter : "");
 }
 
 void MpvRenderVideoDevice::Target(QWidget* host) {
@@ -213,6 +224,12 @@ void MpvRenderVideoDevice::HideDeviceWindows() {
     // The full-screen mode ends with the play; no frame brings it back before the next play.
     fullscreen_->hide();
     if (targetHost_ == fullscreen_.get()) ClearTarget();
+    // On Wayland the player's window is the mode's screen (no host's): the picture goes with
+    // the mode, as it does with the device's own window.
+    if (IsWayland() && lowResolutionLook_ && targetHost_ && targetHost_ == screen_) {
+        ClearTarget();
+        DropPicture();
+    }
 }
 
 }  // namespace cl

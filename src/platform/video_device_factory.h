@@ -10,8 +10,8 @@ class QWidget;
 
 namespace cl {
 
-// screen: the window the 240-line mode fills (a host's window); nullptr, a full-screen window
-// of the device's own.
+// screen: the window the 240-line mode fills (a host's window, or on Wayland the player's own
+// full-screen window); nullptr, a full-screen window of the device's own.
 std::unique_ptr<VideoDevice> MakeVideoDevice(QWidget* screen = nullptr);
 
 }  // namespace cl

@@ -1,8 +1,9 @@
 // The installed saver in a Wayland session (a headless sway with two outputs): it covers every
 // output in black without a pointer, plays the clip on the primary output in both display
-// modes, ends on input, covers an output added while it runs, holds sway's bindings back while
-// a protected run waits for its password, is started by swayidle through its user unit, and
-// ends with status 0 on SIGTERM.
+// modes without mapping a GL driver, ends on input (a click in the 240-line mode opens a protected
+// run's password dialog over black), covers an output added while it runs, holds
+// sway's bindings back while a protected run waits for its password, is started by swayidle
+// through its user unit, and ends with status 0 on SIGTERM.
 //
 // Those that look for the clip's frames run when the build plays on Wayland: configured with
 // -DCINELUME_WAYLAND_SAVER_TESTS=ON, or CINELUME_EXPECT_WAYLAND=1 in the environment (=0 turns
@@ -257,6 +258,35 @@ TEST_P(SaverModeTest, PlaysTheClipAtTheCentreOfThePrimaryOutput) {
     EXPECT_TRUE(WaitUntil([&] { return Near(session_->PixelAt(kOnTheSecondOutput + QPoint(0, 200)), Qt::black); }, 10000));
 }
 
+// The libraries of a GL driver that a process has mapped (Mesa's drivers and their compiler).
+QStringList GlDriverLibraries(qint64 pid) {
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly)) return {};
+    QStringList libraries;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const QString path = QString::fromLocal8Bit(line.mid(line.indexOf('/')));
+        if ((path.endsWith(QLatin1String("_dri.so")) || path.contains(QLatin1String("libLLVM"))) && !libraries.contains(path))
+            libraries << path;
+    }
+    return libraries;
+}
+
+// Every window draws into shared memory: the run maps no GL driver (about 45 MB with its
+// compiler, and a tenth of a second or more before the first frame).
+TEST_P(SaverModeTest, MapsNoGlDriver) {
+    ASSERT_NO_FATAL_FAILURE(StartSession(GetParam().display));
+    ASSERT_NO_FATAL_FAILURE(StartSaver());
+    QStringList mapped;
+    int savers = 0;
+    for (const qint64 pid : ProcessesInSession(session_->RuntimeDir())) {
+        if (!QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget().contains(QLatin1String("cinelume"))) continue;
+        ++savers;
+        mapped << GlDriverLibraries(pid);
+    }
+    EXPECT_GT(savers, 0) << "no saver process in the session";
+    EXPECT_TRUE(mapped.isEmpty()) << mapped.join(QLatin1Char(' ')).toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(BothModes, SaverModeTest,
                          ::testing::Values(ModeCase{"Window", kWindow, Qt::black},
                                            ModeCase{"FullScreen", kFullScreen, Qt::red}),
@@ -303,6 +333,23 @@ INSTANTIATE_TEST_SUITE_P(
                       InputCase{"FullScreenClick", kFullScreen, "button left click", true},
                       InputCase{"FullScreenMotion", kFullScreen, "move 40 30", false}),
     [](const auto& info) { return info.param.name; });
+
+// The 240-line mode plays in the player window; a click stops the clip, and the password
+// dialog it opens shows over black, as it did over the mode's own window once it had gone.
+TEST_F(SaverWaylandTest, AClickInTheFullScreenModeOpensThePasswordDialogOverBlack) {
+    ASSERT_NO_FATAL_FAILURE(StartSession(kFullScreen, kTwoOutputs, {}, "[PROTECT]\nPW=1\n[PASSWORD]\nPword=secret\n",
+                                         QPoint(100, 100)));
+    ASSERT_NO_FATAL_FAILURE(StartSaver());
+    ASSERT_TRUE(Near(session_->PixelAt(kAboveTheCentre), Qt::red)) << "the clip does not fill the output";
+    ASSERT_TRUE(input_->Click());
+    const auto prompting = [&] {
+        return PixelsNear(session_->Picture(QStringLiteral("HEADLESS-1")), kExclamationYellow) >= kIconPixels;
+    };
+    ASSERT_TRUE(WaitUntil(prompting, 15000)) << "no password dialog\n" << run_.Log();
+    EXPECT_TRUE(Near(session_->PixelAt(kAboveTheCentre), Qt::black)) << "the clip's last frame stays beside the dialog";
+    for (const char* key : {"s", "e", "c", "r", "e", "t", "Return"}) ASSERT_TRUE(input_->Key(QLatin1String(key)));
+    ExpectEndsWithStatusZero();
+}
 
 TEST_F(SaverWaylandTest, AnOutputAddedWhileItRunsIsCovered) {
     ASSERT_NO_FATAL_FAILURE(StartSession(kWindow, {{QSize(1280, 720), QPoint(0, 0)}}, {}, {}, QPoint(1200, 700)));
