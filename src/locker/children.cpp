@@ -113,8 +113,10 @@ namespace {
         setenv(protocol::kInputFdVariable, protocol::FormatDescriptor(input).c_str(), 1);
     }
     // The locker becomes the tracer before the exec: from the exec's first instruction no
-    // other process can attach to this one.
-    if (start.traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(126);
+    // other process can attach to this one. Where tracing is forbidden (Yama's scope 3) the
+    // prompt still starts: a lock that can never be unlocked would be worse, and the sealed
+    // copy it runs from keeps it undumpable all the same.
+    if (start.traced) ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
     if (start.programFd >= 0)
         fexecve(start.programFd, argv, environ);
     else

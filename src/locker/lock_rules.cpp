@@ -51,13 +51,24 @@ void LockRules::VideoReported(std::string_view line) {
     if (auto held = protocol::ParseHeld(line)) held_ = std::move(*held);
 }
 
-std::optional<Millis> LockRules::VideoEnded(Millis now) {
-    if (held_) return std::nullopt;
-    std::erase_if(restarts_, [&](Millis at) { return at <= now - kVideoRestartWindow; });
-    if (static_cast<int>(restarts_.size()) >= kVideoRestartsPerWindow) return std::nullopt;
-    restarts_.push_back(now);
+namespace {
+
+// Another start after a delay, unless there were as many as allowed within the window.
+std::optional<Millis> Restart(std::vector<Millis>& restarts, Millis now) {
+    std::erase_if(restarts, [&](Millis at) { return at <= now - kVideoRestartWindow; });
+    if (static_cast<int>(restarts.size()) >= kVideoRestartsPerWindow) return std::nullopt;
+    restarts.push_back(now);
     return now + kVideoRestartDelay;
 }
+
+}  // namespace
+
+std::optional<Millis> LockRules::VideoEnded(Millis now) {
+    if (held_) return std::nullopt;
+    return Restart(restarts_, now);
+}
+
+std::optional<Millis> LockRules::UnshownPromptEnded(Millis now) { return Restart(aheadRestarts_, now); }
 
 size_t FormatInputLine(const InputEvent& event, Point stageOrigin, char* out, size_t size) {
     using protocol::InputLine;

@@ -66,6 +66,10 @@ public:
     const std::optional<protocol::StopMessage>& Held() const { return held_; }
     // The video child has ended: when to start it again, or nothing (it stays black).
     std::optional<Millis> VideoEnded(Millis now);
+    // A prompt started ahead of time ended before it was shown: when to start the next one
+    // ahead, or nothing (from then on a prompt starts when input asks for it). At most 3 a
+    // minute, as for the video, so that a prompt that cannot start does not loop.
+    std::optional<Millis> UnshownPromptEnded(Millis now);
 
 private:
     bool motionEnds_;
@@ -76,6 +80,7 @@ private:
     Millis wrongUntil_ = 0;
     std::optional<protocol::StopMessage> held_;
     std::vector<Millis> restarts_;
+    std::vector<Millis> aheadRestarts_;
 };
 
 // The input line the prompt gets for an event (protocol.h), coordinates relative to the

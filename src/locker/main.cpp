@@ -7,8 +7,9 @@
 // stored password value, display mode, group name) read once from DIR's cl.ini and win.ini,
 // then the children. Without DIR the lock is protected and asks CHILD_ARGV's prompt without
 // a verifier (the test form). CHILD_ARGV, when given, runs every role (told which by
-// CINELUME_ROLE); else the children are cinelume-saver and cinelume-prompt beside this program
-// (or, in a tree that has neither yet, the one program "cinelume" for every role).
+// CINELUME_ROLE; its prompt is started on input, not ahead); else the children are
+// cinelume-saver (in a tree without it yet, "cinelume") and cinelume-prompt beside this
+// program, and the next prompt waits ahead of time, unseen until input asks for it.
 //
 // What ends the run: with --motion-ends (the default, window mode) any key, any button, and
 // a pointer moved away from where it was at the start or when the last prompt ended; with
@@ -24,9 +25,11 @@
 //   +-- video          draws into the stage and never gets input. Restarted when it dies (at
 //   |                  most 3 times a minute, then the screen stays black); whatever it does,
 //   |                  it cannot end the lock.
-//   +-- prompt         at most one, started by input: gets the verifier first, then "show",
-//                      then every key, button and motion event; maps its dialogs in the stage
-//                      and checks the password.
+//   +-- prompt         at most one, started ahead (or by input): gets the verifier at once,
+//                      "show" when input asks for the password, then every key, button and
+//                      motion event; maps its dialogs in the stage and checks the password.
+//                      The locker is its tracer from before its exec, and it runs from a
+//                      sealed copy of its program made at the start (children.h, SealedCopy).
 //   After the end the children are ended; when the video had held a stop message, the locker
 //   becomes the message child, so that the process the idle launcher watches ends once the
 //   message has been read. Each child gets only its standard three and its own pipe ends.
@@ -126,6 +129,7 @@ struct Settings {
     bool motionEnds = true;
     std::optional<std::string> verifier;  // given to every prompt; none without a module directory
     int promptFd = -1;                    // the prompt's program, copied at the start (SealedCopy)
+    bool promptAhead = false;             // the prompt program waits for "show": start it early
     std::string group;
     Program video;
     Program prompt;
@@ -143,8 +147,9 @@ std::string ProgramDirectory() {
 
 bool Executable(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
 
-// The children's programs beside this one. A tree that has no cinelume-saver or
-// cinelume-prompt yet runs the one program for every role, told which by CINELUME_ROLE.
+// The children's programs beside this one: the prompt and the message are cinelume-prompt's;
+// the video is cinelume-saver's, or in a tree that has no cinelume-saver yet the program
+// "cinelume" told its role by CINELUME_ROLE.
 void FindPrograms(Settings& settings, const Arguments& arguments) {
     if (arguments.child != nullptr) {
         std::vector<std::string> child;
@@ -155,16 +160,14 @@ void FindPrograms(Settings& settings, const Arguments& arguments) {
     const std::string dir = ProgramDirectory() + "/";
     const std::string saver = dir + protocol::kSaverProgram;
     const std::string prompt = dir + protocol::kPromptProgram;
-    const std::string whole = dir + "cinelume";
     if (Executable(saver))
         settings.video.Set({saver, protocol::kPlanOption, protocol::kRoleVideo, protocol::kModuleDirOption,
                             arguments.moduleDir});
     else
-        settings.video.Set({whole});
-    settings.prompt.Set(Executable(prompt) ? std::vector<std::string>{prompt, protocol::kRolePrompt}
-                                           : std::vector<std::string>{whole});
-    settings.message.Set(Executable(prompt) ? std::vector<std::string>{prompt, protocol::kRoleMessage}
-                                            : std::vector<std::string>{whole});
+        settings.video.Set({dir + "cinelume"});
+    settings.prompt.Set({prompt, protocol::kRolePrompt});
+    settings.message.Set({prompt, protocol::kRoleMessage});
+    settings.promptAhead = true;  // cinelume-prompt maps nothing before "show"
 }
 
 Settings SettingsOf(const Arguments& arguments) {
@@ -221,7 +224,9 @@ enum class Outcome { Unlocked, Ended };
 
 // The event loop's state: the children and what the rules make of their lines and ends.
 struct Lock {
-    Lock(Display* d, Cover& c, Settings& s) : display(d), cover(c), settings(s) {}
+    Lock(Display* d, Cover& c, Settings& s) : display(d), cover(c), settings(s) {
+        if (settings.protect && settings.promptAhead) aheadStart = 0;
+    }
 
     Display* display;
     Cover& cover;
@@ -231,12 +236,15 @@ struct Lock {
     Child video;
     Child prompt;
     std::optional<Millis> videoStart = 0;  // when the video child starts (again); none: stays black
+    std::optional<Millis> aheadStart;      // when the next prompt starts ahead of time
+    bool promptShown = false;  // "show" went to the running prompt: it is the one asking
     bool promptKilled = false;
     std::optional<Outcome> outcome;
 
     Outcome Run();
     void OnEvent(XEvent& event);
-    void StartPrompt();
+    bool StartPrompt();
+    void ShowPrompt();
     void Forward(const InputEvent& event);
     void Send(const std::string& line);
     void ReadSignals();
@@ -279,24 +287,34 @@ void Lock::OnEvent(XEvent& event) {
     }
     InputEvent in;
     if (!input.Read(event, in)) return;
-    if (prompt.Running())
+    if (prompt.Running() && promptShown) {
         Forward(in);
-    else if (rules.StartsPrompt(in, Now()) && settings.protect)
-        StartPrompt();  // the event that asks for the password is not passed on
-    else if (rules.StartsPrompt(in, Now()))
-        outcome = Outcome::Unlocked;  // without a password the first input that counts ends the run
+    } else if (rules.StartsPrompt(in, Now())) {
+        // The event that asks for the password is not passed on; without a password it ends
+        // the run at once.
+        if (!settings.protect)
+            outcome = Outcome::Unlocked;
+        else if (prompt.Running() || StartPrompt())
+            ShowPrompt();
+    }
     explicit_bzero(&in, sizeof in);
 }
 
-void Lock::StartPrompt() {
+bool Lock::StartPrompt() {
     const std::vector<char*> argv = settings.prompt.Argv();
     ChildStart start{argv.data(), protocol::kRolePrompt, cover.Stage(), true, settings.promptFd, true};
-    if (!StartChild(prompt, start)) return;
-    // The verifier read at the lock's start, whatever the files say by now; then the dialog.
-    if (settings.verifier) Send(protocol::FormatVerifier(*settings.verifier));
-    Send(protocol::FormatShow());
-    rules.PromptStarted(Now());
+    if (!StartChild(prompt, start)) return false;
+    promptShown = false;
     promptKilled = false;
+    // The verifier read at the lock's start, whatever the files say by now.
+    if (settings.verifier) Send(protocol::FormatVerifier(*settings.verifier));
+    return true;
+}
+
+void Lock::ShowPrompt() {
+    Send(protocol::FormatShow());
+    promptShown = true;
+    rules.PromptStarted(Now());
     cover.ShowPointer(true);
 }
 
@@ -336,13 +354,19 @@ void Lock::Reap() {
             ReadReports(video, [&](std::string_view line) { rules.VideoReported(line); });
             ForgetChild(video);
             videoStart = rules.VideoEnded(Now());
+        } else if (pid == prompt.pid && !promptShown) {
+            // A prompt started ahead ended unasked: whatever it said counts for nothing.
+            ForgetChild(prompt);
+            if (settings.promptAhead) aheadStart = rules.UnshownPromptEnded(Now());
         } else if (pid == prompt.pid) {
             ReadReports(prompt, [&](std::string_view line) { rules.PromptReported(line, Now()); });
             ForgetChild(prompt);
+            promptShown = false;
             cover.SetPromptWindow(0);
             cover.ShowPointer(false);
             const bool zero = WIFEXITED(status) && WEXITSTATUS(status) == 0;
             if (rules.PromptEnded(zero, cover.Pointer()) && !outcome) outcome = Outcome::Unlocked;
+            if (settings.promptAhead && !aheadStart) aheadStart = Now();  // the next one waits ahead
         }
     }
 }
@@ -355,7 +379,11 @@ void Lock::RunTimers() {
         if (!StartChild(video, ChildStart{argv.data(), protocol::kRoleVideo, cover.Stage()}))
             videoStart = rules.VideoEnded(now);
     }
-    if (prompt.Running() && !promptKilled && now >= rules.WatchdogDeadline()) {
+    if (aheadStart && now >= *aheadStart && !prompt.Running() && !outcome) {
+        aheadStart.reset();
+        if (!StartPrompt()) aheadStart = rules.UnshownPromptEnded(now);
+    }
+    if (prompt.Running() && promptShown && !promptKilled && now >= rules.WatchdogDeadline()) {
         SignalChild(prompt, SIGKILL);  // a hung prompt; its own timers would have ended it long ago
         promptKilled = true;
     }
@@ -368,7 +396,8 @@ int Lock::PollTimeout() const {
         next = next < 0 ? wait : std::min(next, wait);
     };
     if (videoStart) consider(*videoStart);
-    if (prompt.Running() && !promptKilled) consider(rules.WatchdogDeadline());
+    if (aheadStart && !prompt.Running()) consider(*aheadStart);
+    if (prompt.Running() && promptShown && !promptKilled) consider(rules.WatchdogDeadline());
     return static_cast<int>(std::min<Millis>(next, 60000));
 }
 

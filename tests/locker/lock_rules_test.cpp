@@ -140,6 +140,15 @@ TEST(LockRules, ADeadVideoStartsAgainAtMostThreeTimesAMinute) {
         EXPECT_EQ(spaced.VideoEnded(at), at + kVideoRestartDelay) << at;
 }
 
+TEST(LockRules, APromptStartedAheadThatKeepsDyingStartsOnInputInstead) {
+    LockRules rules(true, kBaseline);
+    for (Millis at : {0, 10, 20}) EXPECT_EQ(rules.UnshownPromptEnded(at), at + kVideoRestartDelay) << at;
+    EXPECT_EQ(rules.UnshownPromptEnded(30), std::nullopt);
+    EXPECT_EQ(rules.UnshownPromptEnded(kVideoRestartWindow + 1), kVideoRestartWindow + 1 + kVideoRestartDelay);
+    // The video's starts are counted apart.
+    EXPECT_EQ(rules.VideoEnded(40), 40 + kVideoRestartDelay);
+}
+
 TEST(LockRules, AHeldStopMessageKeepsTheVideoBlack) {
     LockRules rules(true, kBaseline);
     for (const char* line : {"helds M1 -", "held", "play 1", "held The clip cannot be opened.", "held M6 -"})

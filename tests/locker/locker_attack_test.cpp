@@ -463,6 +463,11 @@ TEST_F(LockerAttack, ASameUserTracerRacingThePromptsStartNeverGetsIn) {
         ASSERT_TRUE(status.open(QIODevice::ReadOnly));
         EXPECT_TRUE(status.readAll().contains("\nTracerPid:\t" + QByteArray::number(locker.Pid()) + "\n"))
             << "the locker is not the prompt's tracer";
+        // The prompt lives on until the tracer has been at it, however loaded the machine.
+        EXPECT_TRUE(WaitUntil([&] {
+            QFile seen(log);
+            return seen.open(QIODevice::ReadOnly) && seen.readAll().contains("\n" + QByteArray::number(prompt) + " seen\n");
+        }, 20000)) << "the tracer did not see the prompt";
         PressKey(QStringLiteral("Escape"));
         ASSERT_TRUE(WaitUntil([&] { return ProcessGone(prompt); })) << "the prompt did not end";
         ExpectGuarded(QStringLiteral("a raced prompt"));
@@ -483,6 +488,7 @@ TEST_F(LockerAttack, ASameUserTracerRacingThePromptsStartNeverGetsIn) {
     ASSERT_EQ(prompts.size(), kPrompts + 1);
     for (const StubEvent& prompt : prompts) {
         const QList<QByteArray> got = linesOf(prompt.pid);
+        if (got.isEmpty() && &prompt == &prompts.last()) continue;  // the one that unlocked may end unseen
         ASSERT_FALSE(got.isEmpty()) << "the tracer never saw prompt " << prompt.pid;
         EXPECT_TRUE(got.last().startsWith("tries ") && got.last() != "tries 0") << got.last().toStdString();
         for (const QByteArray& line : got) EXPECT_FALSE(line.startsWith("got ")) << prompt.pid << ": " << line.toStdString();

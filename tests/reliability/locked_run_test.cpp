@@ -192,6 +192,20 @@ TEST_F(LockedRun, AChildThatRewritesThePasswordChangesNothingOfTheLock) {
     ExpectTheRightPasswordEndsTheRun();
 }
 
+TEST_F(LockedRun, APromptWaitsAheadUnseenAndKeysTypedBeforeItsDialogShowsCount) {
+    WriteProtectedGroup({Clip(), Clip()});
+    StartRun();
+    ASSERT_TRUE(WaitUntil([&] { return Locked(); }, 10000)) << saver.Log();
+    ASSERT_TRUE(WaitUntil([&] { return !Children("prompt").isEmpty(); })) << "no prompt waits ahead";
+    RunEventsFor(500);  // a prompt that maps its dialog before it is asked has done so by now
+    EXPECT_FALSE(PromptShown()) << "the prompt started ahead shows itself unasked";
+    // The key that asks, the password and Return in one go, before the dialog can be there.
+    ToolOutput(QStringLiteral("xdotool"), {"key", "shift", "type", "--delay", "5", "secret"});
+    PressKey(QStringLiteral("Return"));
+    ASSERT_TRUE(saver.WaitForExit(10000)) << "the keys typed ahead of the dialog were lost";
+    EXPECT_EQ(saver.ExitCode(), 0) << saver.Log();
+}
+
 struct UnprotectedEnd {
     const char* name;
     QByteArray display;
