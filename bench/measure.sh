@@ -7,12 +7,14 @@
 # The rows of a large clip need a 1920x1080 screen: the script runs itself for them under a
 # second Xvfb of that size (measure.sh --large BUILD_DIR WORK_DIR). The Wayland rows run on a
 # headless sway of their own (bench/wayland.sh); measure.sh --wayland BUILD_DIR runs only them,
-# with or without an X server.
+# with or without an X server. measure.sh --cover BUILD_DIR runs only the rows of the cover and
+# the grabs from the start of a saver run.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 part=all
 if [[ ${1:-} == --large ]]; then part=large; shift; fi
 if [[ ${1:-} == --wayland ]]; then part=wayland; shift; fi
+if [[ ${1:-} == --cover ]]; then part=cover; shift; fi
 build=$(cd "${1:?usage: measure.sh BUILD_DIR}" && pwd)
 watch=$build/cl_pixel_watch
 fake_dpms=$build/bench/libcl_bench_fake_dpms.so
@@ -359,6 +361,14 @@ print_table() {
   if [[ -n ${BENCH_LOGS:-} ]]; then echo; echo "Raw figures and logs: $logs"; fi
 }
 
+cover_rows() {
+  cover_time "$clips/start-320.avi"
+  grabs_time "cinelume /s, protected" 1 "$clips/start-320.avi" MODULE/cinelume /s
+  grabs_time "cinelume /s, no password" 0 "$clips/start-320.avi" MODULE/cinelume /s
+  grabs_time "cinelume-lock alone, protected" 1 "$clips/start-320.avi" \
+    sh -c 'exec 9<"$0" && exec "$1" --module-dir "$2" --hold-fd 9' MODULE/held.lock MODULE/cinelume-lock MODULE
+}
+
 # ---- The run -----------------------------------------------------------------------------
 clips=$work/clips
 if [[ $part == large ]]; then
@@ -385,17 +395,19 @@ xpid=$(xserver_pid)
 echo "Making clips..." >&2
 "$top/bench/make-clips.sh" "$clips"
 change_clips=("$clips/change-red.avi" "$clips/change-lime.avi" "$clips/change-blue.avi" "$clips/change-yellow.avi")
+if [[ $part == cover ]]; then
+  section "The cover (median of $runs runs each)"
+  cover_rows
+  print_table
+  exit 0
+fi
 
 echo "Start-up..." >&2
 section "Start-up (median of $runs runs each, pixel at the screen's centre)"
 startup "window mode, 320x240" Window "$clips/start-320.avi" --fs
 startup "window mode, 1280x720" Window "$clips/start-1280.avi" --fs
 startup "full screen, 320x240" "240 Line Fullscreen" "$clips/start-320.avi" --fs
-cover_time "$clips/start-320.avi"
-grabs_time "cinelume /s, protected" 1 "$clips/start-320.avi" MODULE/cinelume /s
-grabs_time "cinelume /s, no password" 0 "$clips/start-320.avi" MODULE/cinelume /s
-grabs_time "cinelume-lock alone, protected" 1 "$clips/start-320.avi" \
-  sh -c 'exec 9<"$0" && exec "$1" --module-dir "$2" --hold-fd 9' MODULE/held.lock MODULE/cinelume-lock MODULE
+cover_rows
 
 echo "Clip changes..." >&2
 section "Clip change, 4 clips of 2 s in list order (medians over all changes of $change_runs or more runs, $min_changes or more changes)"

@@ -12,7 +12,6 @@
 #include <utility>
 
 #include "platform/output_covers.h"
-#include "platform/pointer_grab.h"
 #include "platform/qt_window_handle.h"
 #include "platform/session_platform.h"
 #include "platform/twips.h"
@@ -99,9 +98,6 @@ FrmVideo::FrmVideo(QWidget* parent)
     connect(Timer1, &QTimer::timeout, this, &FrmVideo::Timer1Tick);
     connect(Timer2, &QTimer::timeout, this, &FrmVideo::Timer2Tick);
     Timer2->start();
-    grabRetry_.setInterval(kGrabRetryInterval);
-    grabRetry_.setSingleShot(true);
-    connect(&grabRetry_, &QTimer::timeout, this, &FrmVideo::TryGrab);
 
     CoverDesktop();
     if (wayland_) {
@@ -337,7 +333,7 @@ void FrmVideo::ShowSaverWindow() {
     activateWindow();
     picVideo->setFocus();
     WaitUntilExposed();
-    TryGrab();
+    InhibitShortcutsIfWanted();
 }
 
 void FrmVideo::WaitUntilExposed() {
@@ -377,25 +373,15 @@ QWidget* FrmVideo::KeyboardWindow() {
 
 void FrmVideo::SetInputEnabled(bool enabled) {
     if (wayland_) {
+        // The password dialogs are children of these windows there and must stay enabled: the
+        // windows' own input is dropped instead.
         inputHeld_ = !enabled;
-        if (!enabled) return;
-        picVideo->setFocus();
-        TryGrab();
-        return;
+    } else {
+        setEnabled(enabled);
     }
-    setEnabled(enabled);
-    if (!enabled) {
-        // A password dialog takes the grab over while it is open. The X grab is kept until
-        // then (a grab moves between windows of one client): dropping it first would let the
-        // keys typed meanwhile reach the window manager (Ctrl+Alt+Right switching the desktop
-        // away from the saver). Only forgotten here, so that enabling grabs again.
-        grabRetry_.stop();
-        keyboardGrab_ = false;
-        pointerGrab_ = false;
-        return;
-    }
+    if (!enabled) return;
     picVideo->setFocus();
-    TryGrab();
+    InhibitShortcutsIfWanted();
 }
 
 void FrmVideo::MakeTopmost() {
@@ -404,48 +390,24 @@ void FrmVideo::MakeTopmost() {
 }
 
 void FrmVideo::MakeSystemModal() {
-    grabWanted_ = true;
-    TryGrab();
+    shortcutsHeld_ = true;
+    InhibitShortcutsIfWanted();
 }
 
 void FrmVideo::HoldInputGrab() {
-    grabWanted_ = true;
-    TryGrab();
+    shortcutsHeld_ = true;
+    InhibitShortcutsIfWanted();
 }
 
 void FrmVideo::ReleaseInputGrab() {
-    grabWanted_ = false;
+    shortcutsHeld_ = false;
     inhibitor_.reset();
-    DropGrab();
-    if (QWidget* grabber = QWidget::keyboardGrabber()) grabber->releaseKeyboard();
-    if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
 }
 
-void FrmVideo::TryGrab() {
-    grabRetry_.stop();
-    if (wayland_) {
-        // No Wayland client can grab: the compositor is asked to hold its own key bindings
-        // back while a window of the program has the keyboard, the password dialogs' included.
-        if (grabWanted_ && !closing_ && !inhibitor_) inhibitor_ = ShortcutsInhibitor::Create();
-        return;
-    }
-    if (!grabWanted_ || closing_ || Embedded() || !isEnabled() || !isVisible() || windowHandle() == nullptr) return;
-    QWindow* window = windowHandle();
-    if (!keyboardGrab_) keyboardGrab_ = window->setKeyboardGrabEnabled(true);
-    if (!pointerGrab_) pointerGrab_ = GrabPointer(window);
-    // Another program may hold a grab for a moment (an open menu): keep trying.
-    if (!HoldsInputGrab()) grabRetry_.start();
-}
-
-void FrmVideo::DropGrab() {
-    grabRetry_.stop();
-    // Only a grab of our own is given up: ungrabbing otherwise would end a dialog's grab.
-    if (windowHandle() != nullptr) {
-        if (keyboardGrab_) windowHandle()->setKeyboardGrabEnabled(false);
-        if (pointerGrab_) UngrabPointer(windowHandle());
-    }
-    keyboardGrab_ = false;
-    pointerGrab_ = false;
+void FrmVideo::InhibitShortcutsIfWanted() {
+    // No Wayland client can grab: the compositor is asked to hold its own key bindings back
+    // while a window of the program has the keyboard, the password dialogs' included.
+    if (wayland_ && shortcutsHeld_ && !closing_ && !inhibitor_) inhibitor_ = ShortcutsInhibitor::Create();
 }
 
 void FrmVideo::Yield() { QCoreApplication::processEvents(); }

@@ -26,7 +26,6 @@ class FrmVideo : public QWidget, public PlayerView {
 public:
     static constexpr int kTimer1Interval = 10000;  // the backup notice shows this long
     static constexpr int kTimer2Interval = 500;    // the playback poll
-    static constexpr int kGrabRetryInterval = 250;
 
     explicit FrmVideo(QWidget* parent = nullptr);
     ~FrmVideo() override;
@@ -53,7 +52,6 @@ public:
     // Shows a stop message as text centred in frmVideo (inside a host no box can be answered).
     void ShowMessageText(const QString& text);
     bool IsShownSaver() const { return shown_; }
-    bool HoldsInputGrab() const { return keyboardGrab_ && pointerGrab_; }
 
     void Timer1Tick();
     void Timer2Tick();
@@ -63,7 +61,10 @@ public:
     QTimer* const Timer1;
     QTimer* const Timer2;
 
-    // PlayerView
+    // PlayerView. The gate of a protected run is this window's on Wayland only, where no
+    // locker exists: there "system modal" and the run's grab ask the compositor to hold its
+    // shortcuts back. On X11 the locker holds the grabs and asks for the password; this window
+    // takes no grab.
     void SetBackupNoticeVisible(bool visible) override;
     void SetBackupTimerEnabled(bool enabled) override;
     void ShowSaverWindow() override;
@@ -100,8 +101,7 @@ private:
     QPoint PrimaryOrigin() const;  // the primary screen's corner in this window's coordinates
     void WaitUntilExposed();
     void FollowHostWindow();
-    void TryGrab();
-    void DropGrab();
+    void InhibitShortcutsIfWanted();
 
     const bool wayland_;
     std::unique_ptr<OutputCovers> covers_;
@@ -112,15 +112,12 @@ private:
     bool inputHeld_ = false;
     Player* player_ = nullptr;
     std::function<void()> beforeClose_;
-    QTimer grabRetry_;
     QRect desktop_;
     quint32 hostWindow_ = 0;
     QLabel* messageText_ = nullptr;
     bool shown_ = false;
     bool closing_ = false;
-    bool grabWanted_ = false;
-    bool keyboardGrab_ = false;
-    bool pointerGrab_ = false;
+    bool shortcutsHeld_ = false;  // a protected Wayland run wants the compositor's shortcuts held back
 };
 
 }  // namespace cl

@@ -40,8 +40,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const bool wayland = plan->kind == cl::SaverKind::Wayland;
-    // The plan's platform; the setup window's was told by the launcher.
-    if (wayland) qputenv("QT_QPA_PLATFORM", "wayland");
+    // The plan's platform (a wayland one the user asked for, wayland-egl, is kept); the setup
+    // window's was told by the launcher.
+    if (wayland && !qgetenv("QT_QPA_PLATFORM").startsWith("wayland")) qputenv("QT_QPA_PLATFORM", "wayland");
     if (plan->kind == cl::SaverKind::Video || plan->kind == cl::SaverKind::Hosted) qputenv("QT_QPA_PLATFORM", "xcb");
     // The locker gives its video child the stage and the report pipe in the environment.
     const cl::LockChild child = plan->kind == cl::SaverKind::Video ? cl::LockChildFromEnvironment() : cl::LockChild{};

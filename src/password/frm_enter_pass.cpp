@@ -82,7 +82,7 @@ FrmEnterPass::FrmEnterPass(SharedState& shared, CursorDisplay& cursor, QByteArra
     Timer1->setSingleShot(true);
     connect(Timer1, &QTimer::timeout, this, &FrmEnterPass::Timer1_Timer);
 
-    grab_ = new SystemModalGrab(this);
+    placement_ = new SystemModalPlacement(this);
 }
 
 void FrmEnterPass::showEvent(QShowEvent* e) {

@@ -1,9 +1,8 @@
 #pragma once
 // frmEnterPass: asks for the saver password when a protected saver is left.
 //
-// Opened modally (exec) by the password gate. It shows above every window and grabs the
-// keyboard and pointer from the moment it is exposed until it hides (SystemModalGrab); the
-// window that held the grab before takes it back itself. It closes by itself 30 seconds
+// Opened modally (exec) by the password gate. It shows above every window, placed where the
+// keyboard is (SystemModalPlacement); it takes no grab (on X11 the locker holds them). It closes by itself 30 seconds
 // after it opened or after the last key typed into txtPassword (Timer1, a child QTimer of
 // that name: a test may start it with a short interval to drive the time-out).
 //
@@ -27,7 +26,7 @@ namespace cl {
 
 class CursorDisplay;
 class Settings;
-class SystemModalGrab;
+class SystemModalPlacement;
 struct SharedState;
 
 class FrmEnterPass : public QDialog {
@@ -41,7 +40,6 @@ public:
                  QWidget* parent = nullptr);
 
     PasswordResult Result() const { return result_; }
-    const SystemModalGrab& Grab() const { return *grab_; }
 
     void done(int r) override;
 
@@ -69,7 +67,7 @@ private:
     QPushButton* cmdOK;
     QPushButton* cmdCancel;
     QTimer* Timer1;
-    SystemModalGrab* grab_;
+    SystemModalPlacement* placement_;
 
     bool firstActivation_ = false;
     PasswordResult result_ = PasswordResult::NotAnswered;

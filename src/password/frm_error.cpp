@@ -53,7 +53,7 @@ FrmError::FrmError(SharedState& shared, CursorDisplay& cursor, QWidget* parent)
     Timer1->setSingleShot(true);
     connect(Timer1, &QTimer::timeout, this, [this] { reject(); });
 
-    grab_ = new SystemModalGrab(this);
+    placement_ = new SystemModalPlacement(this);
 }
 
 void FrmError::showEvent(QShowEvent* e) {

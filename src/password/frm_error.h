@@ -1,8 +1,8 @@
 #pragma once
 // frmError: the incorrect-password notice shown after a wrong password.
 //
-// Opened modally (exec) by the password gate; shows above every window and grabs the keyboard
-// and pointer while shown (SystemModalGrab), like frmEnterPass. cmdOK (Enter or Escape) takes
+// Opened modally (exec) by the password gate; shows above every window, placed where the
+// keyboard is (SystemModalPlacement), like frmEnterPass. cmdOK (Enter or Escape) takes
 // the cursor baseline again and closes it; Timer1 (a child QTimer of that name, 30 seconds)
 // closes it without a new baseline.
 
@@ -15,7 +15,7 @@ class QTimer;
 namespace cl {
 
 class CursorDisplay;
-class SystemModalGrab;
+class SystemModalPlacement;
 struct SharedState;
 
 class FrmError : public QDialog {
@@ -25,7 +25,6 @@ public:
 
     FrmError(SharedState& shared, CursorDisplay& cursor, QWidget* parent = nullptr);
 
-    const SystemModalGrab& Grab() const { return *grab_; }
 
     void done(int r) override;
 
@@ -44,7 +43,7 @@ private:
     QLabel* Label2;
     QPushButton* cmdOK;
     QTimer* Timer1;
-    SystemModalGrab* grab_;
+    SystemModalPlacement* placement_;
 };
 
 }  // namespace cl

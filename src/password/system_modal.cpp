@@ -7,7 +7,6 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "platform/pointer_grab.h"
 #include "platform/session_platform.h"
 
 namespace cl {
@@ -23,26 +22,18 @@ void ShowInsideWindow(QDialog& dialog, QWidget* host) {
     dialog.setAutoFillBackground(true);
 }
 
-SystemModalGrab::SystemModalGrab(QWidget* dialog) : QObject(dialog), dialog_(dialog) {
-    retry_.setInterval(50);
-    connect(&retry_, &QTimer::timeout, this, &SystemModalGrab::TryGrab);
+SystemModalPlacement::SystemModalPlacement(QWidget* dialog) : QObject(dialog), dialog_(dialog) {
     dialog_->installEventFilter(this);
 }
 
-bool SystemModalGrab::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == dialog_) {
-        if (event->type() == QEvent::Show) Shown();
-        else if (event->type() == QEvent::Hide) Release();
-    }
+bool SystemModalPlacement::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == dialog_ && event->type() == QEvent::Show) Shown();
     return false;
 }
 
-void SystemModalGrab::Disable() {
-    disabled_ = true;
-    Release();
-}
+void SystemModalPlacement::Disable() { disabled_ = true; }
 
-void SystemModalGrab::Shown() {
+void SystemModalPlacement::Shown() {
     if (disabled_) return;
     if (!dialog_->isWindow()) {
         // Drawn inside a window that has the keyboard already. Its own window must not be modal:
@@ -57,46 +48,16 @@ void SystemModalGrab::Shown() {
     }
     dialog_->raise();
     dialog_->activateWindow();
-    // The window is not exposed yet: the first try waits for the event loop.
-    retry_.start(0);
 }
 
-void SystemModalGrab::ShowOverFocusWindow() {
+void SystemModalPlacement::ShowOverFocusWindow() {
     // A compositor opens the dialog on the output that has the keyboard, and keeps it behind
     // the full-screen window there unless it belongs to that window; its parent may be full
     // screen on another output. The window it belongs to is set before it is mapped (the show
-    // event comes first). No Wayland client can grab: the saver asks the compositor to hold its
-    // key bindings back instead.
+    // event comes first).
     QWindow* window = dialog_->windowHandle();
     QWindow* focus = QGuiApplication::focusWindow();
     if (window != nullptr && focus != nullptr && focus != window) window->setTransientParent(focus);
-}
-
-void SystemModalGrab::TryGrab() {
-    retry_.setInterval(50);
-    QWindow* window = dialog_->windowHandle();
-    if (window == nullptr || !dialog_->isVisible() || !window->isExposed()) return;
-    if (QWidget* grabber = QWidget::keyboardGrabber(); grabber != nullptr && grabber != dialog_)
-        grabber->releaseKeyboard();
-    if (QWidget* grabber = QWidget::mouseGrabber(); grabber != nullptr && grabber != dialog_)
-        grabber->releaseMouse();
-    if (!keyboard_) keyboard_ = window->setKeyboardGrabEnabled(true);
-    if (!pointer_) pointer_ = GrabPointer(window);
-    if (keyboard_ && pointer_) {
-        retry_.stop();
-        dialog_->activateWindow();
-    }
-}
-
-void SystemModalGrab::Release() {
-    retry_.stop();
-    QWindow* window = dialog_->windowHandle();
-    if (window != nullptr) {
-        if (keyboard_) window->setKeyboardGrabEnabled(false);
-        if (pointer_) UngrabPointer(window);
-    }
-    keyboard_ = false;
-    pointer_ = false;
 }
 
 }  // namespace cl

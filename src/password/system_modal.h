@@ -1,22 +1,16 @@
 #pragma once
-// Topmost and system-modal for the password dialogs.
+// Topmost and system-modal for the password dialogs of the one gate inside this program, the
+// Wayland saver's (on X11 the locker holds the grabs and its prompt draws the dialogs in its
+// stage: those take nothing themselves).
 //
 // Topmost is a stays-on-top window (Qt::WindowStaysOnTopHint, set by the dialog) raised and
-// activated when it shows. System-modal is a keyboard and pointer grab by the dialog's window
-// while it is shown: taken as soon as the window is exposed, retried every 50 ms while the
-// X server refuses it (another client holds a grab), released when the dialog hides.
-//
-// The grabs are X grabs of the dialog's own window (QWindow), so that keys still go to the
-// focused text box and clicks to the button under the pointer. A widget-level grab that
-// another window of the program holds (QWidget::grabKeyboard/grabMouse, which would take
-// every key and click for itself) is released when the dialog grabs. Nothing is handed back
-// on release: the window that held the grab before (the saver window) takes it again itself.
-// On Wayland there is no grab to take, and a compositor need not give a dialog opened over a
-// full-screen window the keyboard (sway keeps it on the full-screen window): the dialog is drawn
-// inside the program's window that has the keyboard instead (ShowInsideWindow).
+// activated when it shows. No Wayland client can grab, and a compositor need not give a dialog
+// opened over a full-screen window the keyboard (sway keeps it on the full-screen window): the
+// dialog belongs to the window that has the keyboard (its transient parent), or is drawn
+// inside that window (ShowInsideWindow), and the saver asks the compositor to hold its key
+// bindings back.
 
 #include <QObject>
-#include <QTimer>
 
 class QDialog;
 class QWidget;
@@ -28,18 +22,14 @@ namespace cl {
 // Call it before the dialog shows; it is destroyed with host.
 void ShowInsideWindow(QDialog& dialog, QWidget* host);
 
-class SystemModalGrab : public QObject {
+class SystemModalPlacement : public QObject {
     Q_OBJECT
 public:
-    // Watches dialog's show and hide events; dialog owns this object.
-    explicit SystemModalGrab(QWidget* dialog);
+    // Watches dialog's show events; dialog owns this object.
+    explicit SystemModalPlacement(QWidget* dialog);
 
-    // The grab is another process's (the screen locker's, which forwards the input): this
-    // dialog takes none.
+    // The dialog is placed by another process (the locker's stage): nothing is done on show.
     void Disable();
-
-    bool KeyboardGrabbed() const { return keyboard_; }
-    bool PointerGrabbed() const { return pointer_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -47,13 +37,8 @@ protected:
 private:
     void Shown();
     void ShowOverFocusWindow();
-    void TryGrab();
-    void Release();
 
     QWidget* dialog_;
-    QTimer retry_;
-    bool keyboard_ = false;
-    bool pointer_ = false;
     bool disabled_ = false;
 };
 

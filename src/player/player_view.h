@@ -25,13 +25,13 @@ public:
     virtual QSize ScreenSizePixels() const = 0;             // the primary screen
     virtual void SetInputEnabled(bool enabled) = 0;         // enable or disable frmVideo
     virtual void MakeTopmost() = 0;                         // SetWindowPos(HWND_TOPMOST)
-    // SetSysModalWindow: from now on frmVideo holds the keyboard and pointer grab while it is
-    // shown and enabled, and keeps trying while it cannot have it.
+    // SetSysModalWindow: from now on nothing else of the desktop may take the input from
+    // frmVideo while it is shown. Only a run that is its own gate asks for it (on Wayland, where
+    // the compositor is asked to hold its shortcuts back); on X11 the locker holds the grabs.
     virtual void MakeSystemModal() = 0;
-    // The grab of a password-protected run: the same hold, from the start of the run.
+    // The same hold for a password-protected run, from the start of the run.
     virtual void HoldInputGrab() = 0;
-    // Gives up every keyboard and pointer grab of the program (before a fatal message, so
-    // that its box can be answered).
+    // Gives the hold up (before a fatal message, so that its box can be answered).
     virtual void ReleaseInputGrab() = 0;
     virtual WindowHandle* MessageParent() = 0;              // parent of the player's boxes
     virtual void Yield() = 0;                               // let pending events run

@@ -110,7 +110,8 @@ void PromptSession::Prepare(QByteArray stored) {
 }
 
 void PromptSession::Place(DialogFrame& frame) {
-    if (auto* grab = frame.Dialog()->findChild<SystemModalGrab*>()) grab->Disable();  // the locker's
+    // The locker's stage: placed here, never raised over the desktop.
+    if (auto* placement = frame.Dialog()->findChild<SystemModalPlacement*>()) placement->Disable();
     frame.winId();
     frame.windowHandle()->setParent(stage_);
     const QSize stage = StageSize(pipes_.stage);

@@ -16,6 +16,7 @@
 #include "player/player_fixture.h"
 #include "support/test_clips.h"
 #include "support/wait.h"
+#include "support/x_client.h"
 
 namespace cl::test {
 namespace {
@@ -233,25 +234,24 @@ TEST_F(FrmVideoTest, TimerTicksReachThePlayer) {
     EXPECT_EQ(device->commands.value(2), QStringLiteral("Open /backup/b2.avi"));
 }
 
-TEST_F(FrmVideoTest, ProtectedRunGivesTheGrabToTheDialogAndTakesItBack) {
+// The window of a run that is its own gate (on Wayland) is disabled while a password dialog is
+// open and comes back after a wrong password; it takes no X grab (on X11 the locker does).
+TEST_F(FrmVideoTest, ProtectedRunDisablesTheWindowWhileTheDialogIsOpen) {
     shared.previewFlag = 0;
-    shared.gatesHere = true;  // a saver run that is its own gate, as on Wayland
+    shared.gatesHere = true;
     ASSERT_TRUE(StartRun("[PROTECT]\nPW=1\n[PASSWORD]\nPword=x\n"));
     FrmVideo& w = window();
-    ASSERT_TRUE(WaitUntil([&] { return w.HoldsInputGrab(); }));
+    test::XClient other;
+    ASSERT_TRUE(other.Ok());
+    EXPECT_TRUE(other.TryGrabKeyboard()) << "frmVideo holds the keyboard";
+    other.Ungrab();
     bool enabledInside = true;
-    bool grabInside = true;
     prompt->answers = {PasswordResult::Wrong};
-    prompt->whileOpen = [&] {
-        enabledInside = w.isEnabled();
-        grabInside = w.HoldsInputGrab();
-    };
+    prompt->whileOpen = [&] { enabledInside = w.isEnabled(); };
     QTest::keyPress(w.picVideo, Qt::Key_Space);
     EXPECT_FALSE(enabledInside);
-    EXPECT_FALSE(grabInside);
     EXPECT_EQ(prompt->noticesShown, 1);
     EXPECT_TRUE(w.isEnabled());
-    EXPECT_TRUE(WaitUntil([&] { return w.HoldsInputGrab(); }));
     EXPECT_EQ(cursor.Count(), -1);
     EXPECT_TRUE(w.isVisible());
 }

@@ -88,7 +88,7 @@ TEST(IdleLaunchTest, XssLockStartsTheSaverWhenTheScreenSaverActivates) {
         shot = Screenshot(QStringLiteral("root"), environment);
         return Near(shot.pixel(400, 300), Qt::red, 40);
     }, 15000));
-    EXPECT_TRUE(Near(shot.pixel(10, 10), Qt::black, 40));
+    EXPECT_TRUE(Near(shot.pixel(10, 10), Qt::black, 40)) << QColor(shot.pixel(10, 10)).name().toStdString();
 
     // A key ends it; xss-lock stays for the next idle time.
     PressKey(QStringLiteral("space"), environment);

@@ -257,7 +257,7 @@ TEST_F(PackageTest, TheSaverPlaysTheUsersGroup) {
         return saver.state() != QProcess::Running || (!shot.isNull() && Near(shot.pixel(512, 384), Qt::red, 40));
     }, 20000)) << "no red clip at the centre of the screen";
     EXPECT_EQ(saver.state(), QProcess::Running) << saver.readAllStandardError().toStdString();
-    EXPECT_TRUE(Near(shot.pixel(20, 20), Qt::black, 40));
+    EXPECT_TRUE(Near(shot.pixel(20, 20), Qt::black, 40)) << QColor(shot.pixel(20, 20)).name().toStdString();
 
     saver.terminate();
     EXPECT_TRUE(saver.waitForFinished(15000));

@@ -91,7 +91,6 @@ TEST_F(EnterPassTest, OpensAsTheDesignSays) {
     test::ExpectCentredOnScreen(&d);
     // The first activation puts the focus into the field.
     EXPECT_TRUE(WaitUntil([this] { return Field()->hasFocus(); }));
-    EXPECT_TRUE(WaitUntil([&d] { return d.Grab().KeyboardGrabbed() && d.Grab().PointerGrabbed(); }));
 }
 
 TEST_F(EnterPassTest, RightPasswordInOtherCaseIsCorrectAndTheClearFormIsReplaced) {
@@ -214,58 +213,38 @@ TEST_F(EnterPassTest, OpensUsableOverADisabledParent) {
     dialog.reset();
 }
 
-TEST_F(EnterPassTest, HoldsTheKeyboardAndPointerWhileShown) {
+// The dialogs take no grab of their own: on X11 the locker holds the grabs for the prompt that
+// shows them, and no Wayland client can grab.
+TEST_F(EnterPassTest, TakesNoGrabOfItsOwn) {
     test::XClient other;
     ASSERT_TRUE(other.Ok());
-    // Another client holds the grab first: the dialog keeps trying until it is free.
-    ASSERT_TRUE(other.TryGrabKeyboard());
-    ASSERT_TRUE(other.TryGrabPointer());
     FrmEnterPass& d = Open("");
-    test::RunEventsFor(200);  // a few of its tries, none of which may take the grab
-    EXPECT_FALSE(d.Grab().KeyboardGrabbed());
+    ASSERT_TRUE(WaitUntil([&d] { return d.windowHandle() && d.windowHandle()->isExposed(); }));
+    test::RunEventsFor(200);  // a grab taken once the window shows is in place by now
+    EXPECT_TRUE(other.TryGrabKeyboard());
+    EXPECT_TRUE(other.TryGrabPointer());
     other.Ungrab();
-    ASSERT_TRUE(WaitUntil([&d] { return d.Grab().KeyboardGrabbed() && d.Grab().PointerGrabbed(); }));
-    EXPECT_FALSE(other.TryGrabKeyboard());
-    EXPECT_FALSE(other.TryGrabPointer());
-    // Keys still reach the field while the dialog holds the grab.
+    // Keys still reach the field.
     QTest::keyClicks(Field(), "ab");
     EXPECT_EQ(Field()->text(), "ab");
     Button("cmdCancel")->click();
     ASSERT_TRUE(Closed());
-    EXPECT_FALSE(d.Grab().KeyboardGrabbed());
-    EXPECT_TRUE(other.TryGrabKeyboard());
-    EXPECT_TRUE(other.TryGrabPointer());
-}
-
-TEST_F(EnterPassTest, TakesAWidgetGrabOfTheParentAway) {
-    QWidget player;
-    player.resize(200, 100);
-    player.show();
-    ASSERT_TRUE(WaitUntil([&player] { return player.windowHandle() && player.windowHandle()->isExposed(); }));
-    player.grabKeyboard();
-    player.grabMouse();
-    FrmEnterPass& d = Open("");
-    ASSERT_TRUE(WaitUntil([&d] { return d.Grab().KeyboardGrabbed(); }));
-    EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
-    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
-    Button("cmdCancel")->click();
 }
 
 // Runs xdotool (X test events, as a user's keyboard and mouse send them).
 bool XDoTool(const QStringList& arguments) { return test::RunTool(QStringLiteral("xdotool"), arguments).exitCode == 0; }
 
-TEST_F(EnterPassTest, RealKeysAndClicksReachTheDialogOverAGrabbingDisabledPlayer) {
+TEST_F(EnterPassTest, RealKeysAndClicksReachTheDialogOverADisabledPlayer) {
     QWidget player;
     player.setGeometry(0, 0, 400, 300);
     player.show();
     ASSERT_TRUE(WaitUntil([&player] { return player.windowHandle() && player.windowHandle()->isExposed(); }));
-    player.grabKeyboard();
     player.setEnabled(false);
 
     StorePword("secret");
     dialog = std::make_unique<FrmEnterPass>(settings, shared, cursor, QByteArray("secret"), &player);
     dialog->show();
-    ASSERT_TRUE(WaitUntil([this] { return dialog->Grab().KeyboardGrabbed() && dialog->Grab().PointerGrabbed(); }));
+    ASSERT_TRUE(WaitUntil([this] { return dialog->windowHandle() && dialog->windowHandle()->isExposed(); }));
     ASSERT_TRUE(WaitUntil([this] { return Field()->hasFocus(); }));
     ASSERT_TRUE(XDoTool({"type", "--delay", "20", "SeCrEt"}));
     ASSERT_TRUE(WaitUntil([this] { return Field()->text().size() == 6; }));
@@ -275,7 +254,7 @@ TEST_F(EnterPassTest, RealKeysAndClicksReachTheDialogOverAGrabbingDisabledPlayer
 
     dialog = std::make_unique<FrmEnterPass>(settings, shared, cursor, QByteArray("secret"), &player);
     dialog->show();
-    ASSERT_TRUE(WaitUntil([this] { return dialog->Grab().PointerGrabbed(); }));
+    ASSERT_TRUE(WaitUntil([this] { return dialog->windowHandle() && dialog->windowHandle()->isExposed(); }));
     const QPoint target = Button("cmdCancel")->mapToGlobal(Button("cmdCancel")->rect().center());
     ASSERT_TRUE(XDoTool({"mousemove", QString::number(target.x()), QString::number(target.y()),
                          "click", "1"}));
@@ -310,7 +289,6 @@ TEST_F(ErrorNoticeTest, OpensAsTheDesignSays) {
         {"Timer1", Designed::RunningTimer, {}, {}, 30000},
     });
     EXPECT_TRUE(notice->windowFlags() & Qt::WindowStaysOnTopHint);
-    EXPECT_TRUE(WaitUntil([this] { return notice->Grab().KeyboardGrabbed() && notice->Grab().PointerGrabbed(); }));
 }
 
 TEST_F(ErrorNoticeTest, OkEnterAndEscapeCloseItAndRetakeTheBaseline) {
@@ -330,7 +308,6 @@ TEST_F(ErrorNoticeTest, TimeOutClosesItWithoutANewBaseline) {
     notice->findChild<QTimer*>("Timer1")->start(20);
     ASSERT_TRUE(WaitUntil([this] { return !notice->isVisible(); }));
     EXPECT_EQ(shared.cursorBaseline, kOldBaseline);
-    EXPECT_FALSE(notice->Grab().KeyboardGrabbed());
 }
 
 class PromptTest : public EnterPassTest {

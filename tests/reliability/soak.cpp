@@ -4,13 +4,15 @@
 //
 //   cl_soak [CHANGES] [window|fullscreen|both] [--max-fd-growth N]
 //
-// Clip changes are counted from outside: the saver holds the clip it plays open, so a new
+// Clip changes are counted from outside: the saver (the locker's video child, whose memory and
+// descriptors are measured) holds the clip it plays open, so a new
 // clip file among its descriptors is one change. Exit status 1 when the saver ended or
 // stalled, or when its descriptors grew by more than N.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <cstdio>
 #include <cstring>
 
@@ -42,8 +44,14 @@ Sample Measure(qint64 pid) {
 }
 
 // The soak clip the saver holds open, or empty.
-QString OpenClip(const cl::test::ChildProcess& saver) {
-    for (const QString& file : saver.OpenFiles())
+// The process that plays: the locker's video child (the run itself is the locker).
+qint64 VideoOf(qint64 run) {
+    const QList<qint64> video = cl::test::LockChildrenOf(run, "video");
+    return video.isEmpty() ? 0 : video.first();
+}
+
+QString OpenClip(qint64 player) {
+    for (const QString& file : cl::test::OpenFilesOf(player))
         if (file.contains(QLatin1String("/soak-clip-"))) return file;
     return {};
 }
@@ -61,7 +69,7 @@ Result Soak(const QStringList& clips, const QByteArray& display, int changes) {
     saver.WriteGroup(clips, display);
     saver.ForwardOutput();
     if (!saver.Start()) return result;
-    const qint64 pid = saver.Pid();
+    qint64 pid = 0;
     QString last;
     QElapsedTimer sinceChange, total;
     sinceChange.start();
@@ -79,7 +87,8 @@ Result Soak(const QStringList& clips, const QByteArray& display, int changes) {
             saver.Kill();
             return result;
         }
-        const QString now = OpenClip(saver);
+        if (pid == 0 || !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid))) pid = VideoOf(saver.Pid());
+        const QString now = pid != 0 ? OpenClip(pid) : QString();
         if (!now.isEmpty() && now != last) {
             last = now;
             ++result.changes;
