@@ -55,6 +55,7 @@ public:
 
     void ProbeFirstClip();       // opens and closes entry 0; sets the first-clip status
     void ChooseNextClip();       // advances the clip position, sets the current clip
+    void Rewind() { clipPosition_ = -1; }  // the next clip chosen is the one a run starts with
     QString FatalMessage(Choice choice) const;
     // The message for the current clip that cannot be opened: MessageM4 in a backup run,
     // MessageM5 otherwise.
