@@ -148,6 +148,31 @@ TEST_F(HostedRunTest, TheHostsResetStartsTheGroupAgainFromItsFirstClip) {
     ExpectEndsOnSigterm();
 }
 
+TEST_F(HostedRunTest, ARunSaysNothingOfTheDecodersItTriesUnlessAskedTo) {
+    // An H.264 clip: for it libmpv tries hardware decoders (for MJPEG none), and their drivers'
+    // loaders are what printed on a machine without those drivers.
+    saver.WriteGroup({MakeClip({.name = "hosted_red_h264.mp4", .width = 160, .height = 120, .seconds = 2.0, .color = "red"})});
+    const struct {
+        const char* debug;  // CINELUME_DEBUG, or unset
+        bool tells;
+    } cases[] = {{nullptr, false}, {"0", false}, {"1", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.debug ? c.debug : "unset");
+        host.reset(MakeColouredWindow(kHostRect, Qt::darkGray));  // nothing red of the last run
+        if (c.debug) qputenv("CINELUME_DEBUG", c.debug);
+        StartHosted();
+        qunsetenv("CINELUME_DEBUG");
+        ASSERT_TRUE(HostShows({200, 150}, kRed)) << saver.Log();
+        const QByteArray log = QByteArray::fromStdString(saver.Log());
+        if (c.tells) {
+            EXPECT_TRUE(log.contains("[vd] Looking at hwdec")) << log.toStdString();
+        } else {
+            for (const char* line : {"libcuda", "VDPAU", "[vd]", "[ffmpeg]"}) EXPECT_FALSE(log.contains(line)) << log.toStdString();
+        }
+        ExpectEndsOnSigterm();
+    }
+}
+
 TEST_F(HostedRunTest, TheHostsWindowGoingAwayEndsTheRunWithoutAnXError) {
     // Hosts take their window away as they end the saver, with or without a SIGTERM first.
     const struct {
