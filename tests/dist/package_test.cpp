@@ -195,6 +195,15 @@ TEST_F(PackageTest, PlacesEveryFileWhereDebianLooksForIt) {
         << wayland.toStdString();
 }
 
+TEST_F(PackageTest, InstallingEnablesNoIdleUnitForEveryUser) {
+    // Each user chooses an idle launcher (systemctl --user enable); the package's scripts, if it
+    // has any, enable none for all.
+    const ToolRun postinst = RunTool(QStringLiteral("dpkg-deb"), {QStringLiteral("--info"), *deb_, QStringLiteral("postinst")},
+                                     QProcessEnvironment::systemEnvironment());
+    EXPECT_FALSE(postinst.output.contains("cinelume-idle")) << postinst.output.toStdString();
+    EXPECT_FALSE(postinst.output.contains("cinelume-swayidle")) << postinst.output.toStdString();
+}
+
 TEST_F(PackageTest, TheLicenceIsGplThreeOrLaterInEveryPlaceThatSaysIt) {
     const QByteArray copyright = ReadAll(At(QStringLiteral("usr/share/doc/cinelume/copyright")));
     EXPECT_TRUE(copyright.startsWith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"));
