@@ -196,12 +196,17 @@ TEST_F(PackageTest, PlacesEveryFileWhereDebianLooksForIt) {
 }
 
 TEST_F(PackageTest, InstallingEnablesNoIdleUnitForEveryUser) {
-    // Each user chooses an idle launcher (systemctl --user enable); the package's scripts, if it
-    // has any, enable none for all.
+    // Each user chooses an idle launcher (systemctl --user enable). The package's script enables
+    // a unit again on an upgrade only where it was enabled before, never on a first install.
     const ToolRun postinst = RunTool(QStringLiteral("dpkg-deb"), {QStringLiteral("--info"), *deb_, QStringLiteral("postinst")},
                                      QProcessEnvironment::systemEnvironment());
-    EXPECT_FALSE(postinst.output.contains("cinelume-idle")) << postinst.output.toStdString();
-    EXPECT_FALSE(postinst.output.contains("cinelume-swayidle")) << postinst.output.toStdString();
+    QString before;
+    for (const QString& line : QString::fromUtf8(postinst.output).split(QLatin1Char('\n'))) {
+        if (line.contains(QLatin1String("--user enable"))) {
+            EXPECT_TRUE(before.contains(QLatin1String("was-enabled"))) << line.toStdString() << " follows " << before.toStdString();
+        }
+        if (!line.trimmed().isEmpty() && !line.trimmed().startsWith(QLatin1Char('#'))) before = line;
+    }
 }
 
 TEST_F(PackageTest, TheLicenceIsGplThreeOrLaterInEveryPlaceThatSaysIt) {
