@@ -15,7 +15,7 @@ test_packages=(xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick
                xserver-xorg-core xserver-xorg-video-dummy clang libclang-rt-14-dev mpv
                fuse3 xsecurelock xscreensaver
                sway swaybg swayidle grim)
-package_packages=(dpkg-dev fakeroot lintian appstream autopkgtest)
+package_packages=(dpkg-dev fakeroot lintian appstream)
 
 wanted=("${run_packages[@]}")
 profiles=(--build-profiles nocheck)
