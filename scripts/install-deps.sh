@@ -4,22 +4,23 @@
 #   install-deps.sh             to build and run
 #   install-deps.sh --package   also to build the Debian package (scripts/build-deb.sh)
 #   install-deps.sh --test      also to run the test suite, which builds the package too
+# What the build needs is debian/control's Build-Depends, the one list of it (those marked
+# <!nocheck> build and run the tests); apt-get build-dep reads it from the source tree.
 set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
 
-build_packages=(cmake g++ make pkg-config qt6-base-dev qt6-base-private-dev libmpv-dev libssl-dev libxcb1-dev libx11-dev libxrandr-dev libxext-dev
-                libwayland-dev wayland-protocols
-                libgl1-mesa-dri libglx-mesa0 fonts-liberation)
-run_packages=(ffmpeg qt6-wayland)
-test_packages=(libgtest-dev xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick
-               openbox xss-lock dbus-daemon desktop-file-utils groff-base
-               xserver-xorg-core xserver-xorg-video-dummy clang libclang-rt-14-dev mpv libxext-dev
-               libfuse3-dev fuse3 xsecurelock xscreensaver
-               sway swaybg swayidle grim qt6-wayland libwayland-dev libxkbcommon-dev)
-package_packages=(debhelper dpkg-dev fakeroot lintian appstream)
+run_packages=(ffmpeg qt6-wayland libgl1-mesa-dri libglx-mesa0 fonts-liberation)
+test_packages=(xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick
+               openbox xss-lock dbus-daemon
+               xserver-xorg-core xserver-xorg-video-dummy clang libclang-rt-14-dev mpv
+               fuse3 xsecurelock xscreensaver
+               sway swaybg swayidle grim)
+package_packages=(dpkg-dev fakeroot lintian appstream)
 
-wanted=("${build_packages[@]}" "${run_packages[@]}")
+wanted=("${run_packages[@]}")
+profiles=(--build-profiles nocheck)
 case "${1:-}" in
-  --test) wanted+=("${test_packages[@]}" "${package_packages[@]}") ;;
+  --test) wanted+=("${test_packages[@]}" "${package_packages[@]}"); profiles=() ;;
   --package) wanted+=("${package_packages[@]}") ;;
 esac
 
@@ -29,11 +30,23 @@ for package in "${wanted[@]}"; do
     missing+=("$package")
   fi
 done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
+build_deps=(apt-get --no-install-recommends "${profiles[@]}" build-dep "$top")
+# A simulated build-dep lists what it would install ("Inst ..."); it fails without package lists.
+build_deps_missing=0
+if ! simulated=$("${build_deps[@]}" -s -o Debug::NoLocking=1 2>&1) || grep -q '^Inst ' <<<"$simulated"; then
+  build_deps_missing=1
+fi
+[[ ${#missing[@]} -eq 0 && $build_deps_missing -eq 0 ]] && exit 0
 
-echo "Installing: ${missing[*]}"
 sudo=()
 [[ $(id -u) -eq 0 ]] || sudo=(sudo)
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [[ $build_deps_missing -eq 1 ]]; then
+  echo "Installing the build dependencies of debian/control"
+  "${sudo[@]}" "${build_deps[@]}" -y -qq
+fi
+if [[ ${#missing[@]} -gt 0 ]]; then
+  echo "Installing: ${missing[*]}"
+  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

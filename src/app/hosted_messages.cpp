@@ -1,7 +1,6 @@
 #include "app/hosted_messages.h"
 
 #include <QEventLoop>
-#include <QTimer>
 #include <cstdio>
 
 #include "app/frm_video.h"
@@ -16,9 +15,10 @@ MessageAnswer HostedMessages::Show(WindowHandle*, MessageIcon, MessageButtons, c
     const QString shownText = NormalizeMessageLineBreaks(text);
     std::fprintf(stderr, "%s: %s\n", title.toLocal8Bit().constData(), shownText.toLocal8Bit().constData());
     std::fflush(stderr);
-    if (window_ != nullptr) window_->ShowMessageText(shownText);
+    if (window_ == nullptr) return MessageAnswer::Ok;
+    window_->ShowMessageText(shownText);
     QEventLoop loop;
-    QTimer::singleShot(showMs_, &loop, &QEventLoop::quit);
+    QObject::connect(window_, &FrmVideo::Closed, &loop, &QEventLoop::quit);
     loop.exec();
     return MessageAnswer::Ok;
 }

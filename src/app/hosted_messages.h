@@ -1,7 +1,9 @@
 #pragma once
 // The stop messages of a run inside a host's window (XScreenSaver, xsecurelock): no box can be
 // answered there, so the message shows as text centred in frmVideo, in the box's wording, and
-// goes to standard error; after a while the run goes on to its end.
+// goes to standard error. It stays until the host ends the run (SIGTERM, or its window goes):
+// a module that ended by itself would look to the host like one that crashed, and xsecurelock
+// would start it again and again.
 
 #include "platform/message_boxes.h"
 
@@ -28,12 +30,10 @@ private:
 
 class HostedMessages : public MessageBoxes {
 public:
-    static constexpr int kShowMs = 10000;
-
-    explicit HostedMessages(int showMs = kShowMs) : showMs_(showMs) {}
     void SetWindow(FrmVideo* window) { window_ = window; }
 
-    // Shows the text and returns after showMs (at once when every event loop is left).
+    // Shows the text in the window and returns only when that window closes or every event
+    // loop is left; with no window, at once.
     MessageAnswer Show(WindowHandle* parent, MessageIcon icon, MessageButtons buttons, const QString& title,
                        const QString& text) override;
     void Beep() override {}
@@ -41,7 +41,6 @@ public:
     bool Shown() const { return shown_; }
 
 private:
-    int showMs_;
     FrmVideo* window_ = nullptr;
     bool shown_ = false;
 };

@@ -72,9 +72,17 @@ int main(int argc, char** argv) {
 
     const int status = [&] {
         cl::Startup startup(*plan, child);
-        // SIGTERM or SIGINT (an idle launcher, a logout) ends the run the way a run always ends.
-        cl::SignalWatcher signalWatcher;
-        QObject::connect(&signalWatcher, &cl::SignalWatcher::Received, &app, [&startup] { startup.EndBySignal(); });
+        // SIGTERM or SIGINT (an idle launcher, a logout) ends the run the way a run always ends;
+        // in a host's window SIGUSR1 (xsecurelock's reset) starts the group again instead.
+        const bool hosted = plan->kind == cl::SaverKind::Hosted;
+        cl::SignalWatcher signalWatcher(hosted ? cl::SignalWatcher::kEndAndRestart : cl::SignalWatcher::kEnd);
+        QObject::connect(&signalWatcher, &cl::SignalWatcher::Received, &app, [&startup](int signalNumber) {
+            if (signalNumber == SIGUSR1) {
+                startup.StartAgainBySignal();
+            } else {
+                startup.EndBySignal();
+            }
+        });
         if (!startup.Run()) return startup.ExitStatus();
         const int result = QApplication::exec();
         return result != 0 ? result : startup.ExitStatus();

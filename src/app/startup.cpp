@@ -10,6 +10,7 @@
 #include "password/system_modal.h"
 #include "platform/session_platform.h"
 #include "platform/video_device_factory.h"
+#include "player/player.h"
 #include "setup/frm_setup.h"
 
 namespace cl {
@@ -73,7 +74,7 @@ std::unique_ptr<PlayerRun> Startup::MakeRun(bool withDevice) {
 
 int Startup::ExitStatus() const {
     if (endedBySignal_) return 0;
-    return hostLost_ || hostedMessages_.Shown() ? 1 : 0;
+    return hostLost_ ? 1 : 0;
 }
 
 bool Startup::Run() {
@@ -153,6 +154,11 @@ void Startup::RunPreview() {
     preview->TakeBaselineAndHideCursor();  // the preview makes neither the instance nor the "/c" test
     if (preview->Start()) preview->WaitUntilClosed();
     preview_ = nullptr;
+}
+
+void Startup::StartAgainBySignal() {
+    if (plan_.kind != SaverKind::Hosted || !run_ || run_->player() == nullptr) return;
+    run_->player()->StartGroupAgain();
 }
 
 void Startup::EndBySignal() {

@@ -45,9 +45,12 @@ public:
     // Ends the process from outside (a signal): closes the device and every window, puts the
     // pointer back and leaves every event loop. A run in a host's window ends at once, status 0.
     void EndBySignal();
+    // SIGUSR1 from a host (xsecurelock resets its saver so as its prompt closes): a run in a
+    // host's window starts its group again; any other run, or one not playing, goes on as it is.
+    void StartAgainBySignal();
 
     // The status the program ends with: 1 after a run inside a host's window that could not
-    // play (its window is gone or no window, or a stop message was shown), else 0.
+    // play (its window is gone or no window), else 0.
     int ExitStatus() const;
 
 private:

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cmath>
+#include <dlfcn.h>
 #include <mpv/client.h>
 
 namespace cl {
@@ -33,6 +34,27 @@ void KeepToClipContent(mpv_handle* ctx) {
     mpv_set_option_string(ctx, "ordered-chapters", "no");
     mpv_set_option_string(ctx, "load-unsafe-playlists", "no");
     mpv_set_option_string(ctx, "demuxer-lavf-o", "protocol_whitelist=[file]");
+}
+
+bool HaveCudaDriver() {
+    static const bool found = [] {
+        void* library = ::dlopen("libcuda.so.1", RTLD_LAZY | RTLD_LOCAL);
+        if (library != nullptr) ::dlclose(library);
+        return library != nullptr;
+    }();
+    return found;
+}
+
+void SetMessagesAndDecoding(mpv_handle* ctx, bool copyBack) {
+    const QByteArray debug = qgetenv("CINELUME_DEBUG");
+    if (!debug.isEmpty() && debug != "0") {
+        mpv_set_option_string(ctx, "terminal", "yes");
+        mpv_set_option_string(ctx, "msg-level", "all=v");
+    } else {
+        mpv_set_option_string(ctx, "terminal", "no");
+    }
+    const char* decoding = HaveCudaDriver() ? (copyBack ? "auto-copy-safe" : "auto-safe") : (copyBack ? "vaapi-copy" : "vaapi");
+    mpv_set_option_string(ctx, "hwdec", decoding);
 }
 
 int ErrorForLoadFailure(int mpvError) {

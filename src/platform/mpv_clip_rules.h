@@ -29,6 +29,18 @@ inline constexpr const char* kLowResolutionFilter = "lavfi=[scale=w=-2:h='min(ih
 // libmpv open other files or the network.
 void KeepToClipContent(mpv_handle* ctx);
 
+// Before mpv_initialize: what libmpv (and FFmpeg through it) says, and which hardware decoders
+// it may try. It says nothing unless CINELUME_DEBUG is set to anything but "" or "0", and then
+// everything down to its verbose messages on standard error. Each decoding API libmpv tries
+// loads its driver, and the loaders of CUDA (NVIDIA's decoder) and VDPAU print to standard
+// error, past libmpv's messages, when that driver is missing: without NVIDIA's driver only
+// VA-API (the drivers of Intel and AMD graphics, quiet when absent) is tried. The picture is
+// the same; where no hardware decoder answers, the processor decodes. copyBack: frames decoded
+// by the GPU come back to memory (a device that draws with the processor).
+void SetMessagesAndDecoding(mpv_handle* ctx, bool copyBack);
+// Whether NVIDIA's CUDA driver library can be loaded here.
+bool HaveCudaDriver();
+
 // The error of a load libmpv ended with an error (its mpv_error).
 int ErrorForLoadFailure(int mpvError);
 

@@ -55,7 +55,6 @@ bool MpvDeviceBase::CreateCore() {
     // A user's mpv configuration, scripts and key bindings must not change the saver.
     static const char* const kOptions[][2] = {
         {"config", "no"},
-        {"terminal", "no"},
         {"load-scripts", "no"},
         {"osc", "no"},
         {"ytdl", "no"},

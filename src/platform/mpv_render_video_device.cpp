@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "platform/mpv_clip_rules.h"
 #include "platform/fullscreen_window.h"
 #include "platform/qt_window_handle.h"
 #include "platform/session_platform.h"
@@ -63,14 +64,14 @@ MpvRenderVideoDevice::~MpvRenderVideoDevice() {
 
 void MpvRenderVideoDevice::SetOutputOptions() {
     static const char* const kOptions[][2] = {
-        // Frames are drawn by the processor: decoded by the GPU they would be copied back.
-        {"hwdec", "auto-copy-safe"},
         {"vo", "libmpv"},
         // Scaled by the processor (a window other than the clip's size): cheap scalers.
         {"sws-scaler", "bilinear"},
         {"zimg-scaler", "bilinear"},
     };
     for (const auto& option : kOptions) mpv_set_option_string(ctx_, option[0], option[1]);
+    // Frames are drawn by the processor: decoded by the GPU they are copied back.
+    SetMessagesAndDecoding(ctx_, true);
 }
 
 bool MpvRenderVideoDevice::StartOutput() {

@@ -51,11 +51,11 @@ void MpvVideoDevice::SetOutputOptions() {
     static const char* const kOptions[][2] = {
         {"input-cursor", "no"},  // else libmpv's window takes the mouse clicks
         {"cursor-autohide", "no"},
-        {"hwdec", "auto-safe"},
         {"vo", "gpu"},
         {"opengl-sw", "yes"},  // accept Mesa's software renderer (Xvfb, no GPU)
     };
     for (const auto& option : kOptions) mpv_set_option_string(ctx_, option[0], option[1]);
+    SetMessagesAndDecoding(ctx_, false);
     int64_t wid = surface_->DrawableId();
     mpv_set_option(ctx_, "wid", MPV_FORMAT_INT64, &wid);
 }

@@ -1,6 +1,5 @@
 #include "platform/signal_watcher.h"
 
-#include <QList>
 #include <QPointer>
 #include <cerrno>
 #include <fcntl.h>
@@ -26,7 +25,7 @@ extern "C" void OnSignal(int signalNumber) {
 
 }  // namespace
 
-SignalWatcher::SignalWatcher(QObject* parent) : QObject(parent) {
+SignalWatcher::SignalWatcher(Signals which, QObject* parent) : QObject(parent) {
     if (writeFd >= 0) return;  // another watcher is live
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
@@ -37,20 +36,19 @@ SignalWatcher::SignalWatcher(QObject* parent) : QObject(parent) {
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    if (::sigaction(SIGTERM, &action, &oldTerm_) != 0) {
-        ::close(readFd_);
-        ::close(writeFd);
-        readFd_ = -1;
-        writeFd = -1;
-        return;
-    }
-    if (::sigaction(SIGINT, &action, &oldInt_) != 0) {
-        ::sigaction(SIGTERM, &oldTerm_, nullptr);
-        ::close(readFd_);
-        ::close(writeFd);
-        readFd_ = -1;
-        writeFd = -1;
-        return;
+    QList<int> wanted{SIGTERM, SIGINT};
+    if (which == kEndAndRestart) wanted.append(SIGUSR1);
+    for (const int signalNumber : wanted) {
+        Taken taken{signalNumber, {}};
+        if (::sigaction(signalNumber, &action, &taken.before) != 0) {
+            PutBackHandlers();
+            ::close(readFd_);
+            ::close(writeFd);
+            readFd_ = -1;
+            writeFd = -1;
+            return;
+        }
+        taken_.append(taken);
     }
     notifier_ = std::make_unique<QSocketNotifier>(readFd_, QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, &SignalWatcher::ReadPipe);
@@ -58,13 +56,17 @@ SignalWatcher::SignalWatcher(QObject* parent) : QObject(parent) {
 
 SignalWatcher::~SignalWatcher() {
     if (!notifier_) return;
-    ::sigaction(SIGTERM, &oldTerm_, nullptr);
-    ::sigaction(SIGINT, &oldInt_, nullptr);
+    PutBackHandlers();
     notifier_.reset();
     const int fd = writeFd;
     writeFd = -1;
     ::close(fd);
     ::close(readFd_);
+}
+
+void SignalWatcher::PutBackHandlers() {
+    for (const Taken& taken : taken_) ::sigaction(taken.signalNumber, &taken.before, nullptr);
+    taken_.clear();
 }
 
 void SignalWatcher::ReadPipe() {

@@ -1,5 +1,6 @@
 #pragma once
-// SIGTERM and SIGINT as a Qt signal on the GUI thread.
+// SIGTERM and SIGINT (and, for a run in a host's window, SIGUSR1) as a Qt signal on the GUI
+// thread.
 //
 // An idle launcher ends the saver with SIGTERM, a logout or a terminal with SIGTERM or SIGINT.
 // The default action kills the process on the spot, with the pointer still hidden and the video
@@ -7,6 +8,7 @@
 // way it always ends. The handler only writes the signal number into a pipe (all a handler may
 // safely do); a socket notifier on the GUI thread reads it and emits Received().
 
+#include <QList>
 #include <QObject>
 #include <QSocketNotifier>
 #include <csignal>
@@ -17,8 +19,12 @@ namespace cl {
 class SignalWatcher : public QObject {
     Q_OBJECT
 public:
-    // Installs handlers for SIGTERM and SIGINT; at most one watcher exists at a time.
-    explicit SignalWatcher(QObject* parent = nullptr);
+    // The signals a watcher takes: those that end a run, or those and the host's reset.
+    enum Signals { kEnd, kEndAndRestart };
+
+    // Installs handlers for SIGTERM and SIGINT (and SIGUSR1 with kEndAndRestart); at most one
+    // watcher exists at a time.
+    explicit SignalWatcher(Signals which = kEnd, QObject* parent = nullptr);
     // Puts back the handlers that were there before.
     ~SignalWatcher() override;
     SignalWatcher(const SignalWatcher&) = delete;
@@ -34,11 +40,15 @@ signals:
 
 private:
     void ReadPipe();
+    void PutBackHandlers();
 
     int readFd_ = -1;
     std::unique_ptr<QSocketNotifier> notifier_;
-    struct sigaction oldTerm_ {};
-    struct sigaction oldInt_ {};
+    struct Taken {
+        int signalNumber;
+        struct sigaction before;
+    };
+    QList<Taken> taken_;
 };
 
 }  // namespace cl

@@ -172,6 +172,17 @@ void Player::PlayNextClip() {
     s_.view.Yield();
 }
 
+void Player::StartGroupAgain() {
+    if (state_ != RunState::Playing) return;
+    // The stopped clip's Done notice is queued: it comes while the new clip plays and is let be.
+    s_.device.Stop();
+    s_.device.Close();
+    s_.device.SetDisplayWindow(nullptr);
+    playState_ = PlayState::Empty;
+    sequencer_.Rewind();
+    PlayNextClip();
+}
+
 void Player::ClipCannotOpen() {
     if (GuardsTheDesktop()) {
         HoldMissingClipMessage();

@@ -68,6 +68,10 @@ public:
     void HandleClipEnd(int notifyCode);  // the device's Done notice, or PollPlayback
     void BackupTimerTick();              // Timer1 tick: hides the backup notice
     void ScreenResized();                // the screen (a host's window) changed its size
+    // The host asks for a fresh start (xsecurelock's reset as its prompt closes): the clip now
+    // playing stops and the group starts again with the clip a run starts with. Nothing happens
+    // unless clips are playing.
+    void StartGroupAgain();
 
     // Input of frmVideo, picVideo and the shown notice.
     void MouseMoved();                   // the movement test

@@ -86,6 +86,8 @@ public:
 
     void ProbeFirstClip();       // opens and closes entry 0; sets the first-clip status
     void ChooseNextClip();       // advances the clip position, sets the current clip
+    // The next clip chosen is the one a run starts with.
+    void Rewind() { order_.Reset(static_cast<int>(playlist_.size())); }
     QString FatalMessage(Choice choice) const { return StopMessageText(FatalStopMessage(choice)); }
     StopMessage FatalStopMessage(Choice choice) const;
     // The message for the current clip that cannot be opened: MessageM4 in a backup run,

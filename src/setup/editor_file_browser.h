@@ -39,7 +39,8 @@ QList<DirEntry> DirectoryTree(const QString& path);
 // Whether path is a directory whose contents can be listed.
 bool IsReadableDirectory(const QString& path);
 
-inline const QString kClipPattern = QStringLiteral("*.avi;*.mov");
+// AVI and QuickTime first, then the other containers libmpv plays, which play as AVI clips do.
+inline const QString kClipPattern = QStringLiteral("*.avi;*.mov;*.mp4;*.m4v;*.mkv;*.webm;*.mpg;*.mpeg;*.ogv");
 
 // The names of the files of dir that match the pattern (";"-separated wildcards, without
 // regard to letter case), sorted by name without regard to letter case; hidden files left out.

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 
+#include "app/frm_video.h"
 #include "app/hosted_messages.h"
 #include "support/child_process.h"
 #include "support/x_tools.h"
@@ -121,13 +122,55 @@ TEST_F(HostedRunTest, TheBackupNoticeShowsInsideTheHostOverTheLowResolutionPictu
     ExpectEndsOnSigterm();
 }
 
-TEST_F(HostedRunTest, AStopMessageShowsInTheHostAndOnStandardError) {
+TEST_F(HostedRunTest, AStopMessageStaysInTheHostUntilTheHostEndsTheRun) {
     StartHosted();  // no group at all
     ASSERT_TRUE(WaitUntil([&] { return QByteArray::fromStdString(saver.Log()).contains("You must select videos"); }))
         << saver.Log();
     EXPECT_TRUE(VisibleWindowsNamed("^Cinelume Screen Saver$").isEmpty()) << "no box to answer";
     EXPECT_TRUE(SomewhereInHost(kWhite)) << "the message's text is drawn in the host";
+    // xsecurelock's reset as its prompt closes neither ends the run nor takes the message away.
+    ASSERT_EQ(::kill(static_cast<pid_t>(saver.Pid()), SIGUSR1), 0);
+    EXPECT_FALSE(WaitUntil([&] { return !saver.Running(); }, 1000)) << saver.Log();
+    EXPECT_TRUE(SomewhereInHost(kWhite));
     ExpectEndsOnSigterm();
+}
+
+TEST_F(HostedRunTest, TheHostsResetStartsTheGroupAgainFromItsFirstClip) {
+    const QString first = MakeClip({.name = "hosted_first_red.avi", .width = 160, .height = 120, .seconds = 1.0, .color = "red"});
+    const QString second = MakeClip({.name = "hosted_second_blue.avi", .width = 160, .height = 120, .seconds = 30.0, .color = "blue"});
+    saver.WriteGroup({first, second});
+    StartHosted();
+    ASSERT_TRUE(HostShows({200, 150}, kRed)) << saver.Log();
+    ASSERT_TRUE(HostShows({200, 150}, Qt::blue)) << saver.Log();
+    ASSERT_EQ(::kill(static_cast<pid_t>(saver.Pid()), SIGUSR1), 0);
+    EXPECT_TRUE(HostShows({200, 150}, kRed)) << "the first clip again: " << saver.Log();
+    EXPECT_TRUE(saver.Running());
+    ExpectEndsOnSigterm();
+}
+
+TEST_F(HostedRunTest, ARunSaysNothingOfTheDecodersItTriesUnlessAskedTo) {
+    // An H.264 clip: for it libmpv tries hardware decoders (for MJPEG none), and their drivers'
+    // loaders are what printed on a machine without those drivers.
+    saver.WriteGroup({MakeClip({.name = "hosted_red_h264.mp4", .width = 160, .height = 120, .seconds = 2.0, .color = "red"})});
+    const struct {
+        const char* debug;  // CINELUME_DEBUG, or unset
+        bool tells;
+    } cases[] = {{nullptr, false}, {"0", false}, {"1", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.debug ? c.debug : "unset");
+        host.reset(MakeColouredWindow(kHostRect, Qt::darkGray));  // nothing red of the last run
+        if (c.debug) qputenv("CINELUME_DEBUG", c.debug);
+        StartHosted();
+        qunsetenv("CINELUME_DEBUG");
+        ASSERT_TRUE(HostShows({200, 150}, kRed)) << saver.Log();
+        const QByteArray log = QByteArray::fromStdString(saver.Log());
+        if (c.tells) {
+            EXPECT_TRUE(log.contains("[vd] Looking at hwdec")) << log.toStdString();
+        } else {
+            for (const char* line : {"libcuda", "VDPAU", "[vd]", "[ffmpeg]"}) EXPECT_FALSE(log.contains(line)) << log.toStdString();
+        }
+        ExpectEndsOnSigterm();
+    }
 }
 
 TEST_F(HostedRunTest, TheHostsWindowGoingAwayEndsTheRunWithoutAnXError) {
@@ -177,18 +220,33 @@ TEST_F(HostedRunTest, AWindowIdThatNamesNoWindowEndsWithStatusOne) {
     }
 }
 
-TEST(HostedMessagesTest, ShowsTheTextForItsTimeAndSaysSo) {
-    HostedMessages messages(50);
+TEST(HostedMessagesTest, TheTextStaysWhileEventsRunUntilItsWindowCloses) {
+    FrmVideo window;
+    HostedMessages messages;
+    messages.SetWindow(&window);
     QEventLoop loop;
     bool returned = false;
+    bool heldWhileEventsRan = false;
     QTimer::singleShot(0, [&] {
         messages.Show(nullptr, MessageIcon::Stop, MessageButtons::Ok, "Cinelume Screen Saver", "line one\r\nline two");
         returned = true;
         loop.quit();
     });
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    // Runs inside the message's own event loop.
+    QTimer::singleShot(100, [&] {
+        heldWhileEventsRan = messages.Shown() && !returned;
+        window.CloseWindow();
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
     loop.exec();
-    EXPECT_TRUE(returned) << "the message ends by itself";
+    EXPECT_TRUE(heldWhileEventsRan) << "the message does not end by itself";
+    EXPECT_TRUE(returned) << "the window's end ends the message";
+}
+
+TEST(HostedMessagesTest, WithoutAWindowTheTextGoesToStandardErrorAlone) {
+    HostedMessages messages;
+    EXPECT_EQ(messages.Show(nullptr, MessageIcon::Stop, MessageButtons::Ok, "Cinelume Screen Saver", "no window"),
+              MessageAnswer::Ok);
     EXPECT_TRUE(messages.Shown());
 }
 

@@ -164,6 +164,24 @@ TEST_F(SaverDisplayTest, ClipsFollowOneAnotherInBothDisplayModes) {
     }
 }
 
+TEST_F(SaverDisplayTest, TheOtherContainersPlayAsAviClipsDoInBothDisplayModes) {
+    const QPoint nearTheTop(Screen().center().x(), 3);
+    for (const char* name : {"saver_red_320x240.mkv", "saver_red_320x240.webm"}) {
+        const QString clip = MakeClip({.name = name, .width = 320, .height = 240, .seconds = 10.0, .color = "red"});
+        for (const QByteArray& display : {QByteArray("Window"), QByteArray("240 Line Fullscreen")}) {
+            SCOPED_TRACE(std::string(name) + " " + display.constData());
+            ModuleProcess run;
+            run.WriteGroup({clip}, display);
+            ASSERT_TRUE(run.Start());
+            ASSERT_TRUE(WaitForScreenCentre(kRed)) << run.Log();
+            // Centred at its own size in a window; enlarged to the screen's height in full screen.
+            const QColor top = display == "Window" ? kBlack : kRed;
+            EXPECT_TRUE(WaitUntil([&] { return Near(PixelAt(nearTheTop).rgb(), top); })) << run.Log();
+            EXPECT_TRUE(run.Running());
+        }
+    }
+}
+
 TEST_F(SaverDisplayTest, BackupNoticeShowsAtTheTopWhenTheGroupsFirstClipIsMissing) {
     saver.WriteGroup({saver.dir.FilePath("gone.avi")});
     saver.WritePlaylist("vidback.dat", {RedClip()});

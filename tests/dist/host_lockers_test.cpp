@@ -201,6 +201,39 @@ TEST_F(HostLockersTest, XsecurelockPlaysTheGroupInItsLockAndEndsItAtUnlock) {
     ExpectModuleEndedCleanly();
 }
 
+TEST_F(HostLockersTest, XsecurelocksResetAsItsPromptClosesLeavesTheModulePlaying) {
+    if (!Installed("xsecurelock")) GTEST_SKIP() << "xsecurelock is not installed (scripts/install-deps.sh --test)";
+    const QString authproto = home_.filePath(QStringLiteral("authproto_open"));
+    WriteFile(authproto, kAuthproto, kRunnable);
+    QProcessEnvironment environment = HostEnvironment();
+    environment.insert(QStringLiteral("XSECURELOCK_SAVER"), saver_.Program());
+    environment.insert(QStringLiteral("XSECURELOCK_AUTHPROTO"), authproto);
+    environment.insert(QStringLiteral("XSECURELOCK_BLANK_TIMEOUT"), QStringLiteral("-1"));
+    // The prompt's end sends the saver SIGUSR1.
+    environment.insert(QStringLiteral("XSECURELOCK_SAVER_RESET_ON_AUTH_CLOSE"), QStringLiteral("1"));
+    StartHost(QStringLiteral("xsecurelock"), {}, environment);
+
+    const QProcessEnvironment tools = server_.Environment();
+    const QString window = WaitForModuleWindow();
+    ASSERT_FALSE(window.isEmpty()) << "xsecurelock ran no module: " << HostOutput();
+    ASSERT_TRUE(WaitUntil([&] { return ClipShowsInside(tools, window); }, 20000)) << HostOutput();
+    const QList<pid_t> before = ModuleProcesses(module_);
+    ASSERT_EQ(before.size(), 1);
+
+    // A wrong password ends the prompt.
+    RunTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("space")}, tools);
+    ASSERT_TRUE(WaitUntil([&] { return PromptShows(Screenshot(QStringLiteral("root"), tools)); }, 15000)) << HostOutput();
+    RunTool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("nope")}, tools);
+    RunTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}, tools);
+    ASSERT_TRUE(WaitUntil([&] { return !PromptShows(Screenshot(QStringLiteral("root"), tools)); }, 20000)) << HostOutput();
+
+    // The same module plays on: the reset did not end it, so xsecurelock started none anew.
+    EXPECT_FALSE(WaitUntil([&] { return ModuleProcesses(module_) != before; }, 2000)) << HostOutput();
+    EXPECT_TRUE(WaitUntil([&] { return ClipShowsInside(tools, window); }, 10000)) << HostOutput();
+    EXPECT_EQ(HostOutput().find("saver child failed"), std::string::npos) << HostOutput();
+    EXPECT_TRUE(host_.state() == QProcess::Running) << "still locked";
+}
+
 TEST_F(HostLockersTest, XScreenSaverPlaysTheGroupAsItsDisplayModuleAndEndsItAtDeactivate) {
     if (!Installed("xscreensaver") || !Installed("xscreensaver-command"))
         GTEST_SKIP() << "xscreensaver is not installed (scripts/install-deps.sh --test)";

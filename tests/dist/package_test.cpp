@@ -27,6 +27,7 @@ namespace cl::test {
 namespace {
 
 const char kPackageDir[] = CL_BUILD_DIR "/package-test";
+const QString kPackageProgramDir = QStringLiteral("usr/libexec/cinelume");
 
 QByteArray ReadAll(const QString& path) {
     QFile file(path);
@@ -63,11 +64,11 @@ protected:
             deb_ = nullptr;
         }
         // Read-only for the user who runs it, also when that user owns the unpacked files.
-        ::chmod(QFile::encodeName(At("usr/lib/cinelume")).constData(), 0555);
+        ::chmod(QFile::encodeName(At(kPackageProgramDir)).constData(), 0555);
     }
 
     static void TearDownTestSuite() {
-        if (root_) ::chmod(QFile::encodeName(At("usr/lib/cinelume")).constData(), 0755);
+        if (root_) ::chmod(QFile::encodeName(At(kPackageProgramDir)).constData(), 0755);
         delete root_;
         delete deb_;
         delete buildOutput_;
@@ -151,22 +152,25 @@ TEST_F(PackageTest, PlacesEveryFileWhereDebianLooksForIt) {
         const char* linkTo;  // the symlink's own text; empty for a plain file
     };
     const Place places[] = {
-        {"usr/lib/cinelume/cinelume", ""},
-        {"usr/lib/cinelume/cinelume-lock", ""},
-        {"usr/lib/cinelume/cinelume-prompt", ""},
-        {"usr/lib/cinelume/cinelume-saver", ""},
-        {"usr/bin/cinelume", "../lib/cinelume/cinelume"},
-        {"usr/libexec/xscreensaver/cinelume", "../../lib/cinelume/cinelume"},
+        {"usr/bin/cinelume", ""},
+        {"usr/libexec/cinelume/cinelume-lock", ""},
+        {"usr/libexec/cinelume/cinelume-prompt", ""},
+        {"usr/libexec/cinelume/cinelume-saver", ""},
+        {"usr/libexec/xscreensaver/cinelume", "../../bin/cinelume"},
+        {"usr/libexec/xsecurelock/saver_cinelume", "../../bin/cinelume"},
         {"usr/share/xscreensaver/config/cinelume.xml", ""},
         {"usr/share/applications/cinelume.desktop", ""},
         {"usr/share/applications/cinelume-setup.desktop", ""},
         {"usr/share/icons/hicolor/scalable/apps/cinelume.svg", ""},
         {"usr/share/man/man1/cinelume.1.gz", ""},
-        {"usr/share/systemd/user/cinelume-idle.service", ""},
-        {"usr/share/systemd/user/cinelume-swayidle.service", ""},
+        {"usr/share/man/man6/cinelume.6.gz", "../man1/cinelume.1.gz"},
+        {"usr/lib/systemd/user/cinelume-idle.service", ""},
+        {"usr/lib/systemd/user/cinelume-swayidle.service", ""},
         {"usr/share/metainfo/io.github.cinelume.Cinelume.metainfo.xml", ""},
+        {"usr/share/doc/cinelume/README.md.gz", ""},
         {"usr/share/doc/cinelume/copyright", ""},
     };
+    const QString launcher = QFileInfo(At(QStringLiteral("usr/bin/cinelume"))).canonicalFilePath();
     for (const Place& place : places) {
         SCOPED_TRACE(place.path);
         const QFileInfo info(At(QString::fromUtf8(place.path)));
@@ -176,14 +180,56 @@ TEST_F(PackageTest, PlacesEveryFileWhereDebianLooksForIt) {
         char target[256] = {};
         ASSERT_GT(::readlink(QFile::encodeName(info.filePath()).constData(), target, sizeof target - 1), 0);
         EXPECT_STREQ(target, place.linkTo);
-        EXPECT_EQ(info.canonicalFilePath(), QFileInfo(At(QStringLiteral("usr/lib/cinelume/cinelume"))).canonicalFilePath());
+        if (QString::fromUtf8(place.path).contains(QLatin1String("/libexec/"))) {
+            EXPECT_EQ(info.canonicalFilePath(), launcher);
+        }
     }
-    EXPECT_TRUE(QFileInfo(At(QStringLiteral("usr/lib/cinelume/cinelume"))).isExecutable());
+    EXPECT_TRUE(QFileInfo(launcher).isExecutable());
+    // Nothing of the program in /usr/lib but its user units, nothing in /usr/share/systemd.
+    EXPECT_EQ(QDir(At(QStringLiteral("usr/lib"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("systemd")});
+    EXPECT_FALSE(QFileInfo::exists(At(QStringLiteral("usr/share/systemd"))));
     const QByteArray saver = ReadAll(At(QStringLiteral("usr/share/applications/cinelume.desktop")));
     EXPECT_TRUE(saver.contains("\nExec=/usr/bin/cinelume /s\n")) << saver.toStdString();
-    const QByteArray wayland = ReadAll(At(QStringLiteral("usr/share/systemd/user/cinelume-swayidle.service")));
+    const QByteArray wayland = ReadAll(At(QStringLiteral("usr/lib/systemd/user/cinelume-swayidle.service")));
     EXPECT_TRUE(wayland.contains("\nExecStart=/usr/bin/swayidle -w timeout 600 '/usr/bin/cinelume /s'\n"))
         << wayland.toStdString();
+}
+
+TEST_F(PackageTest, InstallingEnablesNoIdleUnitForEveryUser) {
+    // Each user chooses an idle launcher (systemctl --user enable). The package's script enables
+    // a unit again on an upgrade only where it was enabled before, never on a first install.
+    const ToolRun postinst = RunTool(QStringLiteral("dpkg-deb"), {QStringLiteral("--info"), *deb_, QStringLiteral("postinst")},
+                                     QProcessEnvironment::systemEnvironment());
+    QString before;
+    for (const QString& line : QString::fromUtf8(postinst.output).split(QLatin1Char('\n'))) {
+        if (line.contains(QLatin1String("--user enable"))) {
+            EXPECT_TRUE(before.contains(QLatin1String("was-enabled"))) << line.toStdString() << " follows " << before.toStdString();
+        }
+        if (!line.trimmed().isEmpty() && !line.trimmed().startsWith(QLatin1Char('#'))) before = line;
+    }
+}
+
+TEST_F(PackageTest, TheLicenceIsGplThreeOrLaterInEveryPlaceThatSaysIt) {
+    const QByteArray copyright = ReadAll(At(QStringLiteral("usr/share/doc/cinelume/copyright")));
+    EXPECT_TRUE(copyright.startsWith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"));
+    EXPECT_TRUE(copyright.contains("\nFiles: *\nCopyright: 2026 Cinelume developers\nLicense: GPL-3.0-or-later\n"));
+    EXPECT_TRUE(copyright.contains("/usr/share/common-licenses/GPL-3"));
+    EXPECT_TRUE(ReadAll(At(QStringLiteral("usr/share/metainfo/io.github.cinelume.Cinelume.metainfo.xml")))
+                    .contains("<project_license>GPL-3.0-or-later</project_license>"));
+    EXPECT_EQ(ReadAll(QStringLiteral(CL_SOURCE_DIR "/LICENSE")), ReadAll(QStringLiteral("/usr/share/common-licenses/GPL-3")));
+}
+
+// The package's own test (debian/tests), run against the unpacked package: the program plays
+// inside a host's window and ends with status 0 on the host's SIGTERM.
+TEST_F(PackageTest, ItsAutopkgtestPassesOnTheUnpackedPackage) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("CINELUME_PROGRAM"), At(QStringLiteral("usr/bin/cinelume")));
+    environment.remove(QStringLiteral("DISPLAY"));
+    const QString control = QString::fromUtf8(ReadAll(QStringLiteral(CL_SOURCE_DIR "/debian/tests/control")));
+    ASSERT_TRUE(control.contains(QStringLiteral("Tests: hosted-run\n")));
+    const ToolRun test = RunTool(QStringLiteral("/bin/sh"), {QStringLiteral(CL_SOURCE_DIR "/debian/tests/hosted-run")}, environment, 120000);
+    EXPECT_EQ(test.exitCode, 0) << test.output.toStdString() << test.errors.toStdString();
+    EXPECT_TRUE(test.output.contains("SIGTERM ended the run with status 0"));
 }
 
 TEST_F(PackageTest, TheToolsComputedTheLibrariesItDependsOn) {
@@ -232,9 +278,9 @@ TEST_F(PackageTest, SettingsGoToTheUsersConfigDirectoryAndSurviveANewStart) {
     const QString clIni = QDir(ConfigDir()).filePath(QStringLiteral("cl.ini"));
     EXPECT_TRUE(ReadAll(clIni).contains("AUDIO=0")) << ReadAll(clIni).toStdString();
     EXPECT_TRUE(ReadAll(QDir(ConfigDir()).filePath(QStringLiteral("win.ini"))).contains("DefaultVideo=Window"));
-    EXPECT_EQ(QDir(At(QStringLiteral("usr/lib/cinelume"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-              (QStringList{QStringLiteral("cinelume"), QStringLiteral("cinelume-lock"), QStringLiteral("cinelume-prompt"),
-                           QStringLiteral("cinelume-saver")}));
+    // The program directory holds the programs only, nothing written at run time.
+    EXPECT_EQ(QDir(At(kPackageProgramDir)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+              QString::fromUtf8(kInstalledPrograms).split(QLatin1Char(' ')));
 
     // A new start shows what was saved: the same keys turn sound on again only if the window
     // opened with it off.

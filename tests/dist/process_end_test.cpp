@@ -1,4 +1,4 @@
-// SIGTERM and SIGINT arrive as a Qt signal on the GUI thread; a lost X connection ends the
+// SIGTERM and SIGINT (and SIGUSR1 for a hosted run) arrive as a Qt signal on the GUI thread; a lost X connection ends the
 // process with a plain exit status.
 #include "platform/signal_watcher.h"
 #include "platform/x_connection_guard.h"
@@ -31,7 +31,7 @@ QCoreApplication* SignalWatcherTest::app_ = nullptr;
 
 TEST_P(SignalWatcherTest, SignalToSelfArrivesOnTheGuiThread) {
     const int signalNumber = GetParam();
-    SignalWatcher watcher;
+    SignalWatcher watcher(signalNumber == SIGUSR1 ? SignalWatcher::kEndAndRestart : SignalWatcher::kEnd);
     ASSERT_TRUE(watcher.IsActive());
     QList<int> received;
     QThread* receivingThread = nullptr;
@@ -47,8 +47,28 @@ TEST_P(SignalWatcherTest, SignalToSelfArrivesOnTheGuiThread) {
     EXPECT_EQ(receivingThread, QCoreApplication::instance()->thread());
 }
 
-INSTANTIATE_TEST_SUITE_P(TermAndInt, SignalWatcherTest, ::testing::Values(SIGTERM, SIGINT),
-                         [](const auto& info) { return info.param == SIGTERM ? "Term" : "Int"; });
+INSTANTIATE_TEST_SUITE_P(TermIntAndUsr1, SignalWatcherTest, ::testing::Values(SIGTERM, SIGINT, SIGUSR1),
+                         [](const auto& info) {
+                             return info.param == SIGTERM ? "Term" : info.param == SIGINT ? "Int" : "Usr1";
+                         });
+
+TEST_F(SignalWatcherTest, OnlyAHostedRunsWatcherTakesTheHostsReset) {
+    for (const SignalWatcher::Signals which : {SignalWatcher::kEnd, SignalWatcher::kEndAndRestart}) {
+        SCOPED_TRACE(which == SignalWatcher::kEnd ? "end only" : "end and restart");
+        struct sigaction before {};
+        ASSERT_EQ(::sigaction(SIGUSR1, nullptr, &before), 0);
+        {
+            SignalWatcher watcher(which);
+            ASSERT_TRUE(watcher.IsActive());
+            struct sigaction now {};
+            ::sigaction(SIGUSR1, nullptr, &now);
+            EXPECT_EQ(now.sa_handler == before.sa_handler, which == SignalWatcher::kEnd);
+        }
+        struct sigaction after {};
+        ::sigaction(SIGUSR1, nullptr, &after);
+        EXPECT_EQ(after.sa_handler, before.sa_handler);
+    }
+}
 
 TEST_F(SignalWatcherTest, EverySignalOfABurstIsDelivered) {
     SignalWatcher watcher;

@@ -30,7 +30,13 @@ InstalledSaver::InstalledSaver() : root_(QDir::tempPath() + QStringLiteral("/cl-
 
 QString InstalledSaver::Program() const { return root_.filePath(QStringLiteral("bin/cinelume")); }
 
-QString InstalledSaver::ModuleDir() const { return root_.filePath(QStringLiteral("lib/cinelume")); }
+QString InstalledSaver::ModuleDir() const { return root_.filePath(QLatin1String(kProgramDir)); }
+
+QString InstalledSaver::InstalledFile(const QString& relative) const { return root_.filePath(relative); }
+
+QString InstalledSaver::UserUnit(const QString& name) const {
+    return root_.filePath(QLatin1String(kUserUnitDir) + QLatin1Char('/') + name);
+}
 
 QString InstalledSaver::FilePath(const QString& name) const { return QDir(ModuleDir()).filePath(name); }
 

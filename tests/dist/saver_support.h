@@ -34,8 +34,12 @@ public:
     // cmake --install into a fresh prefix. Throws when the install fails.
     InstalledSaver();
 
-    QString Program() const;    // PREFIX/bin/cinelume, the symlink
-    QString ModuleDir() const;  // PREFIX/lib/cinelume
+    QString Program() const;    // PREFIX/bin/cinelume
+    QString ModuleDir() const;  // PREFIX/libexec/cinelume, the program directory
+    // An installed file, by its path under the prefix ("share/man/man1/cinelume.1").
+    QString InstalledFile(const QString& relative) const;
+    // The installed systemd user unit of this name.
+    QString UserUnit(const QString& name) const;
     QString FilePath(const QString& name) const;
     QByteArray ReadBytes(const QString& name) const;
 
@@ -50,7 +54,17 @@ private:
 };
 
 // cmake --install of the build tree into prefix (staged under destDir when given); returns
-// cmake's exit code.
+// cmake's exit code. The files name the configured prefix (kConfiguredPrefix), not this one.
 int InstallBuildTree(const QString& prefix, const QString& destDir = {});
+
+// Where the build was configured to install: its prefix, the launcher's path there (what the
+// desktop entries and units run), the program directory and the user units' directory, the
+// last two relative to a prefix.
+inline constexpr char kConfiguredPrefix[] = CL_INSTALL_PREFIX;
+inline constexpr char kConfiguredLauncher[] = CL_INSTALL_LAUNCHER;
+inline constexpr char kProgramDir[] = CL_PROGRAM_DIR;
+inline constexpr char kUserUnitDir[] = CL_USER_UNIT_DIR;
+// The programs an install puts in the program directory, blanks between them, in sorted order.
+inline constexpr char kInstalledPrograms[] = CL_INSTALLED_PROGRAMS;
 
 }  // namespace cl::test

@@ -26,6 +26,11 @@ TEST(ClipLayoutTest, ModeWordByDisplayModeAndExtension) {
         {"Theatre", "/v/a.avi", ModeWord::None},
         {"Theatre", "/v/a.mov", ModeWord::Window},
         {"240 Line Fullscreen", "/v/A.MOV", ModeWord::Fullscreen},  // the extension is case-sensitive
+        // The other containers the editors list play as AVI clips do.
+        {"240 Line Fullscreen", "/v/a.mp4", ModeWord::Fullscreen},
+        {"240 Line Fullscreen", "/v/a.webm", ModeWord::Fullscreen},
+        {"240 Line Fullscreen", "/v/a.mpeg", ModeWord::Fullscreen},
+        {"Window", "/v/a.mkv", ModeWord::Window},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE((c.display + " " + c.clip).toStdString());
@@ -204,6 +209,36 @@ TEST_F(PlaybackTest, EarlyStopOfALoopingClipLeavesThroughTheDoneNotice) {
     DeliverQueuedEvents();
     EXPECT_EQ(TakeCommands(), QStringList{"Close"});
     EXPECT_EQ(view.quits, 1);
+}
+
+TEST_F(PlaybackTest, StartingTheGroupAgainStopsTheClipAndPlaysTheFirstWithoutLeaving) {
+    const QString c = QStringLiteral("/clips/c.avi");
+    WriteGroup({kA, kB, c}, "240 Line Fullscreen");
+    StartPlayer();
+    EndClipAndPoll();
+    ASSERT_EQ(TakeCommands().last(), "Play fullscreen");  // b.avi, halfway through
+    device.position = device.clipLength / 2;
+    player->StartGroupAgain();
+    EXPECT_EQ(TakeCommands(), (QStringList{"Stop", "Close", "Open " + kA, "Play fullscreen"}));
+    // The stopped clip's notice comes after the new clip has started: it is let be.
+    player->HandleClipEnd(VideoDevice::kNotifyAborted);
+    player->PollPlayback();
+    EXPECT_TRUE(device.commands.isEmpty());
+    EXPECT_EQ(view.quits, 0);
+    EXPECT_EQ(player->State(), RunState::Playing);
+    // The list goes on from the first clip.
+    EndClipAndPoll();
+    EXPECT_EQ(TakeCommands(), (QStringList{"Stop", "Close", "Open " + kB, "Play fullscreen"}));
+}
+
+TEST_F(PlaybackTest, StartingTheGroupAgainDoesNothingUnlessClipsPlay) {
+    WriteGroup({kA, kB});
+    StartPlayer();
+    player->LeaveSaver();
+    ASSERT_TRUE(player->Ended());
+    TakeCommands();
+    player->StartGroupAgain();
+    EXPECT_TRUE(device.commands.isEmpty());
 }
 
 TEST_F(PlaybackTest, EndedRunIgnoresEveryEntryPoint) {

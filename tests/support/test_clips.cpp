@@ -25,6 +25,37 @@ void Publish(const QString& temp, const QString& path) {
         throw std::runtime_error("cannot publish test clip");
 }
 
+// How a clip is written for the container its name asks for: AVI and QuickTime (and any other
+// name) hold MJPEG and PCM, which are in every ffmpeg build and decode without a GPU; the other
+// containers hold a codec they commonly carry.
+struct Container {
+    const char* suffix;
+    const char* format;
+    QStringList video;  // codec and its options
+    QStringList audio;
+};
+
+Container ContainerFor(const QString& suffix) {
+    const QStringList mjpeg{QStringLiteral("mjpeg"), QStringLiteral("-q:v"), QStringLiteral("5"), QStringLiteral("-pix_fmt"), QStringLiteral("yuvj420p")};
+    const QStringList h264{QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")};
+    const QStringList pcm{QStringLiteral("pcm_s16le")};
+    const QStringList aac{QStringLiteral("aac")};
+    const QStringList vorbis{QStringLiteral("libvorbis")};
+    const Container containers[] = {
+        {"mov", "mov", mjpeg, pcm},
+        {"mp4", "mp4", h264, aac},
+        {"m4v", "mp4", h264, aac},
+        {"mkv", "matroska", h264, aac},
+        {"webm", "webm", {QStringLiteral("libvpx"), QStringLiteral("-b:v"), QStringLiteral("1M"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")}, vorbis},
+        {"mpg", "mpeg", {QStringLiteral("mpeg2video"), QStringLiteral("-q:v"), QStringLiteral("5")}, {QStringLiteral("mp2")}},
+        {"mpeg", "mpeg", {QStringLiteral("mpeg2video"), QStringLiteral("-q:v"), QStringLiteral("5")}, {QStringLiteral("mp2")}},
+        {"ogv", "ogg", {QStringLiteral("libtheora"), QStringLiteral("-q:v"), QStringLiteral("7")}, vorbis},
+    };
+    for (const Container& container : containers)
+        if (suffix == QLatin1String(container.suffix)) return container;
+    return {"avi", "avi", mjpeg, pcm};
+}
+
 }  // namespace
 
 QString MakeClip(const ClipSpec& spec) {
@@ -43,11 +74,10 @@ QString MakeClip(const ClipSpec& spec) {
     if (spec.audio)
         args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
              << QStringLiteral("sine=frequency=440:duration=%1").arg(duration);
-    // MJPEG and PCM are in every ffmpeg build and decode without a GPU.
-    args << QStringLiteral("-c:v") << QStringLiteral("mjpeg") << QStringLiteral("-q:v") << QStringLiteral("5")
-         << QStringLiteral("-pix_fmt") << QStringLiteral("yuvj420p");
-    if (spec.audio) args << QStringLiteral("-c:a") << QStringLiteral("pcm_s16le");
-    args << QStringLiteral("-f") << (suffix == QLatin1String("mov") ? QStringLiteral("mov") : QStringLiteral("avi"));
+    const Container container = ContainerFor(suffix);
+    args << QStringLiteral("-c:v") << container.video;
+    if (spec.audio) args << QStringLiteral("-c:a") << container.audio;
+    args << QStringLiteral("-f") << QString::fromLatin1(container.format);
     args << temp;
     const ToolRun ffmpeg = RunTool(QStringLiteral("ffmpeg"), args, {}, 120000);
     if (ffmpeg.exitCode != 0) {

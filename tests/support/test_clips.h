@@ -6,7 +6,9 @@
 namespace cl::test {
 
 struct ClipSpec {
-    QString name;          // file name in the cache, extension included (".avi", ".mov", ".AVI")
+    // File name in the cache, extension included (".avi", ".mov", ".AVI": MJPEG; ".mp4", ".m4v",
+    // ".mkv": H.264; ".webm": VP8; ".mpg", ".mpeg": MPEG-2; ".ogv": Theora).
+    QString name;
     int width = 320;
     int height = 240;
     double seconds = 1.0;

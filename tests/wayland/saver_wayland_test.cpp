@@ -398,7 +398,7 @@ TEST_F(SaverWaylandTest, SigtermEndsItWithStatusZero) {
 
 // The installed user unit's swayidle command, with a short idle time.
 QStringList SwayidleCommand(const InstalledSaver& saver, int idleSeconds) {
-    QFile unit(QFileInfo(saver.ModuleDir()).dir().filePath(QStringLiteral("../share/systemd/user/cinelume-swayidle.service")));
+    QFile unit(saver.UserUnit(QStringLiteral("cinelume-swayidle.service")));
     if (!unit.open(QIODevice::ReadOnly)) return {};
     const QRegularExpression line(QStringLiteral("^ExecStart=([^']*) '([^']*)'$"), QRegularExpression::MultilineOption);
     const QRegularExpressionMatch match = line.match(QString::fromUtf8(unit.readAll()));
@@ -407,7 +407,11 @@ QStringList SwayidleCommand(const InstalledSaver& saver, int idleSeconds) {
     const qsizetype timeout = command.indexOf(QStringLiteral("timeout"));
     if (timeout < 0 || timeout + 1 >= command.size()) return {};
     command[timeout + 1] = QString::number(idleSeconds);
-    return command << match.captured(2);
+    // The unit runs the launcher where the build was configured to install it; this one is
+    // installed elsewhere.
+    QString saverCommand = match.captured(2);
+    saverCommand.replace(QLatin1String(kConfiguredLauncher), saver.Program());
+    return command << saverCommand;
 }
 
 TEST_F(SaverWaylandTest, SwayidleStartsItThroughTheUserUnitAndKeysHoldItOff) {

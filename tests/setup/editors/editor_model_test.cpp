@@ -42,10 +42,11 @@ TEST_P(BothEditors, OpeningWritesWindowModeAndStartsWithNothingPicked) {
 }
 
 TEST_P(BothEditors, FileListMatchesClipsWithoutRegardToCaseSorted) {
-    PlaylistEditorModel& m = OpenWithClips({"b.MOV", "a.avi", "notes.txt", "D.Avi", "c.mpg", ".hidden.avi"});
+    PlaylistEditorModel& m =
+        OpenWithClips({"b.MOV", "a.avi", "notes.txt", "D.Avi", "c.mpg", ".hidden.avi", "e.MKV", "f.webm", "song.mp3"});
     QDir().mkpath(QDir(ClipDir()).filePath("folder.avi"));
     m.Activate();
-    EXPECT_EQ(m.Files(), QStringList({"a.avi", "b.MOV", "D.Avi"}));
+    EXPECT_EQ(m.Files(), QStringList({"a.avi", "b.MOV", "c.mpg", "D.Avi", "e.MKV", "f.webm"}));
 }
 
 TEST_P(BothEditors, PickingAFileMakesItsFullPathAndEnablesAdd) {
@@ -208,9 +209,11 @@ TEST_P(BothEditors, AddVideoRefusesAPathThatDoesNotFitARecord) {
 
 TEST_P(BothEditors, AddAllAddsTheClipsThatFitInFileOrderAndCountsTheOthers) {
     const QString longName = QString(60, QLatin1Char('y')) + ".avi";
-    PlaylistEditorModel& m = OpenWithClips({"b.avi", "A.MOV", longName, "c.txt"});
+    PlaylistEditorModel& m = OpenWithClips({"b.avi", "A.MOV", longName, "c.txt", "d.mp4", "E.ogv"});
     m.AddAll();
-    EXPECT_EQ(m.EntryTexts(), QStringList({ClipDir() + "/A.MOV", ClipDir() + "/b.avi"}));
+    // What the file list shows, in its order.
+    EXPECT_EQ(m.Files(), QStringList({"A.MOV", "b.avi", "d.mp4", "E.ogv", longName}));
+    EXPECT_EQ(m.EntryTexts(), QStringList({ClipDir() + "/A.MOV", ClipDir() + "/b.avi", ClipDir() + "/d.mp4", ClipDir() + "/E.ogv"}));
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_TRUE(boxes.shown[0].text.startsWith("1 video was not added"));
     EXPECT_FALSE(m.AddEnabled());

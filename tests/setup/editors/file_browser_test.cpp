@@ -70,9 +70,12 @@ TEST(Directories, ReadableDirectoriesOnly) {
 
 TEST(Files, PatternMatchesWithoutRegardToCase) {
     QTemporaryDir temp;
-    for (const char* name : {"b.AVI", "a.mov", "C.Mov", "d.avi.txt", "e.avix", "f.AvI"})
+    for (const char* name : {"b.AVI", "a.mov", "C.Mov", "d.avi.txt", "e.avix", "f.AvI", "g.MP4", "h.m4v", "i.mkv", "j.WebM",
+                             "k.mpg", "l.mpeg", "m.ogv", "n.mp3", "o.ogg", "p.mp4.part", "q.wmv"})
         QFile(temp.path() + "/" + name).open(QIODevice::WriteOnly);
-    EXPECT_EQ(ListMatchingFiles(temp.path(), kClipPattern), QStringList({"a.mov", "b.AVI", "C.Mov", "f.AvI"}));
+    EXPECT_TRUE(kClipPattern.startsWith(QLatin1String("*.avi;*.mov;")));
+    EXPECT_EQ(ListMatchingFiles(temp.path(), kClipPattern),
+              QStringList({"a.mov", "b.AVI", "C.Mov", "f.AvI", "g.MP4", "h.m4v", "i.mkv", "j.WebM", "k.mpg", "l.mpeg", "m.ogv"}));
     EXPECT_EQ(ListMatchingFiles(temp.path(), "*.txt"), QStringList({"d.avi.txt"}));
     EXPECT_TRUE(ListMatchingFiles(temp.path() + "/missing", kClipPattern).isEmpty());
 }
