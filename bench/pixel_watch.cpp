@@ -21,8 +21,8 @@
 //                          grid of points inside and outside it) is a frame at a wrong size
 //                          or place: "layout_wrong_reads N" counts them, "layout_wrong_ms T"
 //                          is the time from the first to the last
-//   --cpu S                after --first (or --settle): measure the command's CPU for S
-//                          seconds, and its peak memory
+//   --cpu S                after --first (or --settle): measure the CPU of the command and
+//                          the processes it starts for S seconds, and its peak memory
 //   --settle S             with --cpu and no --first: start measuring S seconds after the start
 //   --xserver-pid PID      with --cpu: also the X server's CPU over the same time
 //   --trace S              watch S seconds and report clip changes (needs --palette, --marker)
@@ -67,6 +67,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -288,6 +289,37 @@ double CpuSeconds(int pid) {
     return (std::stod(values[11]) + std::stod(values[12])) / double(sysconf(_SC_CLK_TCK));
 }
 
+// The CPU of pid and every process below it (a player's children: the locker, the video).
+double TreeCpuSeconds(int pid) {
+    std::map<int, int> parent;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const auto close = text.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(text.substr(close + 2));
+        std::string state;
+        int ppid = 0;
+        fields >> state >> ppid;
+        parent[std::stoi(name)] = ppid;
+    }
+    double total = 0;
+    for (const auto& [process, ppid] : parent) {
+        int p = process;
+        while (p > 1 && p != pid) {
+            const auto found = parent.find(p);
+            p = found == parent.end() ? 0 : found->second;
+        }
+        if (p == pid) {
+            const double cpu = CpuSeconds(process);
+            if (cpu > 0) total += cpu;
+        }
+    }
+    return total;
+}
+
 long StatusKb(int pid, const char* key) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
@@ -317,11 +349,11 @@ void MeasureSleep(const Options& options, PixelReader& reader, int x, int y, pid
     WritePower(options.powerFile, "off");
     usleep(1000000);  // two of the player's polls
     const double start = NowMs();
-    const double cpu = CpuSeconds(child);
+    const double cpu = TreeCpuSeconds(child);
     const double xCpu = options.xserverPid > 0 ? CpuSeconds(options.xserverPid) : 0;
     usleep(static_cast<useconds_t>(options.cpuSeconds * 1e6));
     const double seconds = (NowMs() - start) / 1000.0;
-    std::printf("cpu_off_per_s %.4f\n", (CpuSeconds(child) - cpu) / seconds);
+    std::printf("cpu_off_per_s %.4f\n", (TreeCpuSeconds(child) - cpu) / seconds);
     if (options.xserverPid > 0)
         std::printf("xserver_cpu_off_per_s %.4f\n", (CpuSeconds(options.xserverPid) - xCpu) / seconds);
     const Rgb held = reader.Read(x, y);
@@ -503,7 +535,7 @@ int main(int argc, char** argv) {
         if (now >= next && !reading) {
             if (!options.first && options.cpuSeconds > 0 && cpuStartAt < 0 && now - t0 >= options.settleSeconds * 1000) {
                 cpuStartAt = NowMs();
-                cpuStart = CpuSeconds(child);
+                cpuStart = TreeCpuSeconds(child);
                 if (options.xserverPid > 0) xCpuStart = CpuSeconds(options.xserverPid);
             }
             next += 10;
@@ -531,7 +563,7 @@ int main(int argc, char** argv) {
                 std::fflush(stdout);
                 if (options.cpuSeconds > 0) {
                     cpuStartAt = NowMs();
-                    cpuStart = CpuSeconds(child);
+                    cpuStart = TreeCpuSeconds(child);
                     if (options.xserverPid > 0) xCpuStart = CpuSeconds(options.xserverPid);
                 }
             }
@@ -583,7 +615,7 @@ int main(int argc, char** argv) {
 
     if (cpuStartAt >= 0 && !exited) {
         const double seconds = (NowMs() - cpuStartAt) / 1000.0;
-        std::printf("cpu_per_s %.4f\n", (CpuSeconds(child) - cpuStart) / seconds);
+        std::printf("cpu_per_s %.4f\n", (TreeCpuSeconds(child) - cpuStart) / seconds);
         if (options.xserverPid > 0)
             std::printf("xserver_cpu_per_s %.4f\n", (CpuSeconds(options.xserverPid) - xCpuStart) / seconds);
         std::printf("hwm_kb %ld\n", StatusKb(child, "VmHWM"));

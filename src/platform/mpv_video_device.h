@@ -73,6 +73,7 @@ private:
     void ShowCropped();
     void ReleaseWhenDrawn();
     void TryRelease();
+    bool DrawsAtSurfaceSize() const;
     void ReleasePicture();
 
     MpvVideoSurface* surface_ = nullptr;
