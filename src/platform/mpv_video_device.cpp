@@ -192,12 +192,13 @@ void MpvVideoDevice::ShowFirstFullscreen() {
     // No picture to keep: the screen is black until the first frame. libmpv's window has had the
     // screen's size since the surface was made (see PrepareOutput), so it never draws at another
     // and needs no hold (held, the first frame showed only 100 ms after the release: libmpv's
-    // first drawing with the full-screen look is slow to reach a window that was covered). A
-    // surface that takes the size only now is held until libmpv has drawn at it: libmpv follows
-    // a new size on a thread of its own, and a frame it draws before shows in the corner.
-    if (surface_->size() != fullscreen_->size()) HoldPicture(fullscreen_.get());
+    // first drawing with the full-screen look is slow to reach a window that was covered). Where
+    // libmpv last drew at another size, the screen is held until it has drawn at this one:
+    // libmpv follows a new size on a thread of its own, and a frame it draws before that shows
+    // at the old size, in the corner.
     surface_->ResizeNow(fullscreen_->size());
     FlushToXServer();
+    if (!DrawsAt(surface_->DrawableSize())) HoldPicture(fullscreen_.get());
     // libmpv draws a frame it holds already, once its window shows, only with the next one (after
     // the sound has started): with the look's filter it makes the frame again at once, at the
     // new size. A later clip that needs no filter goes without.
@@ -284,14 +285,12 @@ void MpvVideoDevice::ReleaseWhenDrawn() {
 void MpvVideoDevice::TryRelease() {
     // Once the new clip's first frame is decoded and libmpv draws at the size of the window it
     // now fills, what it draws next is the picture in its place.
-    if (!releaseArmed_ || !restarted_ || !DrawsAtSurfaceSize()) return;
+    if (!releaseArmed_ || !restarted_ || !surface_ || !DrawsAt(surface_->DrawableSize())) return;
     ReleasePicture();
 }
 
-bool MpvVideoDevice::DrawsAtSurfaceSize() const {
-    if (!surface_) return false;
-    const QSize target = surface_->DrawableSize();
-    return std::abs(drawnSize_.width() - target.width()) <= 1 && std::abs(drawnSize_.height() - target.height()) <= 1;
+bool MpvVideoDevice::DrawsAt(QSize size) const {
+    return std::abs(drawnSize_.width() - size.width()) <= 1 && std::abs(drawnSize_.height() - size.height()) <= 1;
 }
 
 void MpvVideoDevice::ReleasePicture() {

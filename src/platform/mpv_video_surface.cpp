@@ -126,8 +126,9 @@ bool MpvVideoSurface::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MpvVideoSurface::resizeEvent(QResizeEvent* event) {
-    const QSize size = event->size();
-    inner_->setGeometry(0, 0, std::max(1, size.width()), std::max(1, size.height()));
+    // The size now: a hidden widget's resize event comes only once it shows, with a size that
+    // may be an earlier one.
+    inner_->setGeometry(0, 0, std::max(1, width()), std::max(1, height()));
     QWidget::resizeEvent(event);
 }
 
