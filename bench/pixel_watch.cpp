@@ -44,7 +44,8 @@
 // "change GAP POLL REST BLACK LAST" (ms; GAP is the clip's end to the next clip's first frame, POLL
 // the clip's end to the first open or close of the old or the next clip's file, REST from then
 // to the next clip's first frame, -1 when not seen; BLACK the time the pixel was black in
-// between; LAST 1 when the clip's last frame showed), "exited T STATUS", "error TEXT".
+// between; LAST 1 when the clip's last frame showed, and a change straight from one clip's
+// colour to the next one's is "change -1 -1 -1 0 0"), "exited T STATUS", "error TEXT".
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -441,7 +442,13 @@ private:
 void ReportChanges(const Options& options, const std::vector<Run>& runs, const std::vector<FileEvent>& events) {
     for (size_t i = 0; i + 1 < runs.size(); ++i) {
         const int clip = runs[i].what;
-        if (clip < 0 || runs[i + 1].what >= 0) continue;
+        if (clip < 0) continue;
+        if (runs[i + 1].what >= 0) {
+            // Straight from one clip's colour to the next one's: the last frame never showed,
+            // and when the clip ended is not known (-1: not in the medians).
+            if (runs[i + 1].what != clip) std::printf("change -1 -1 -1 0.0 0\n");
+            continue;
+        }
         size_t j = i + 1;
         double black = 0;
         bool marker = false;

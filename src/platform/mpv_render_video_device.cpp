@@ -82,7 +82,10 @@ bool MpvRenderVideoDevice::StartOutput() {
 
 void MpvRenderVideoDevice::StopOutput() { renderer_.Stop(); }
 
-void MpvRenderVideoDevice::CoreEnded() { firstFrameWait_.stop(); }
+void MpvRenderVideoDevice::CoreEnded() {
+    firstFrameWait_.stop();
+    lowResolutionFilter_ = false;  // a new core starts with libmpv's defaults
+}
 
 void MpvRenderVideoDevice::PlaybackRestarted(bool first) {
     if (!first) return;
@@ -142,10 +145,16 @@ void MpvRenderVideoDevice::PlacePicture(PlayMode mode) {
 void MpvRenderVideoDevice::SeekStarting() { AwaitFreshFrame(); }
 
 void MpvRenderVideoDevice::SetLowResolutionLook(bool on) {
-    if (on == lowResolutionLook_ || !ctx_) return;
+    if (!ctx_) return;
     lowResolutionLook_ = on;
+    // The frames are rendered at no more than 240 lines anyway (LowResolutionSize): the filter
+    // only keeps a larger clip's frame from being scaled smoothly first. A clip of 240 lines or
+    // fewer goes without (with it, libmpv at times never showed a clip's last frame).
+    const bool filter = on && ReadDecodedLines(ctx_) > kLowResolutionLines;
+    if (filter == lowResolutionFilter_) return;
+    lowResolutionFilter_ = filter;
     AwaitFreshFrame();  // libmpv makes the frame again with the new filter
-    SetOption("vf", on ? kLowResolutionFilter : "");
+    SetOption("vf", filter ? kLowResolutionFilter : "");
 }
 
 void MpvRenderVideoDevice::Target(QWidget* host) {
