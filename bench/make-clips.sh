@@ -6,6 +6,8 @@
 #   cpu-320.avi, cpu-1280.avi       a moving test picture with sound, 16 s
 #   cpu-3840.avi                    the same at 3840x2160
 #   asleep.avi                      320x240, 30 s of a colour that changes with every frame
+#   first-cinepak.avi               320x240 Cinepak and PCM sound (as in clips of the 1990s),
+#                                   solid red, 4 s, for the first frame's size and place
 #   make-clips.sh DIR
 set -euo pipefail
 dir=$1
@@ -32,6 +34,11 @@ for size in 320x240 1280x720 3840x2160; do
 done
 encode asleep.avi -f lavfi -i "sine=frequency=440:d=30" -filter_complex "color=c=red:s=320x240:r=25:d=30,hue=h=t*90[v]" \
   -map "[v]" -map 0:a
+if [[ ! -s $dir/first-cinepak.avi ]]; then
+  ffmpeg -y -loglevel error -f lavfi -i "color=c=red:s=320x240:r=15:d=4" -f lavfi -i "sine=frequency=440:d=4" \
+    -map 0:v -map 1:a -c:v cinepak -pix_fmt rgb24 -c:a pcm_s16le -f avi "$dir/first-cinepak.part.avi"
+  mv "$dir/first-cinepak.part.avi" "$dir/first-cinepak.avi"
+fi
 # 49 frames of the colour and one white frame: the white frame marks the clip's last frame.
 for colour in red lime blue yellow; do
   encode "change-$colour.avi" -f lavfi -i "sine=frequency=440:d=2" -filter_complex \

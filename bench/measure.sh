@@ -25,7 +25,8 @@ min_changes=30
 change_runs_mpv=3
 cpu_runs=3
 cpu_seconds=10
-if [[ ${BENCH_QUICK:-0} == 1 ]]; then runs=1 change_runs=1 change_runs_max=1 min_changes=1 change_runs_mpv=1 cpu_runs=1 cpu_seconds=2; fi
+layout_starts=50
+if [[ ${BENCH_QUICK:-0} == 1 ]]; then runs=1 change_runs=1 change_runs_max=1 min_changes=1 change_runs_mpv=1 cpu_runs=1 cpu_seconds=2 layout_starts=2; fi
 
 if [[ $part == large ]]; then
   work=${2:?usage: measure.sh --large BUILD_DIR WORK_DIR}
@@ -42,6 +43,9 @@ mkdir -p "$logs"
 # (plain "mpv --no-config" picks vo=sdl under Xvfb, which centres its window on a 640x480
 # screen and ignores --fs without a window manager, so its picture is not where ours is).
 mpv_cmd=(mpv --no-config --vo=gpu --opengl-sw=yes --hwdec=auto-safe)
+# And mpv's software output, the reference of the CPU a machine without a GPU can spend: its
+# X11 output scales on the processor and puts the picture on the screen through MIT-SHM.
+mpv_x11_cmd=(mpv --no-config --vo=x11)
 
 section() { echo "section|$1" >>"$rows"; }
 row() {  # FIGURE OURS MPV RATIO GOAL VERDICT
@@ -104,7 +108,7 @@ machine() {
   if [[ -n ${DISPLAY:-} ]]; then
     echo "Display:  $DISPLAY, $(xdpyinfo 2>/dev/null | sed -n 's/^ *dimensions: *\([0-9x]*\) pixels.*/\1/p' | head -1) (Xvfb, no window manager)"
   fi
-  echo "Reference player: ${mpv_cmd[*]}"
+  echo "Reference player: ${mpv_cmd[*]}; and ${mpv_x11_cmd[*]} (software output)"
   echo "Load:     $load_before before the run (1, 5, 15 min), $(cut -d' ' -f1-3 /proc/loadavg) after"
 }
 
@@ -135,6 +139,37 @@ startup() {  # LABEL DISPLAY-MODE CLIP MPV-EXTRA...
   r=$(ratio "$a" "$b")
   row "start-up to first frame, $label" "$(fmt "$a" " ms")" "$(fmt "$b" " ms")" "$r" "ratio <= 0.9" "$(le "$r" 0.9)"
   echo "startup $label ours: ${ours[*]} mpv: ${theirs[*]}" >>"$logs/raw.txt"
+}
+
+# ---- The first frame's size and place ------------------------------------------------------
+# Starts of one 320x240 clip, the whole screen read from the start until 500 ms after the first
+# frame: the clip's colour anywhere but on its place (centred, as large as the screen takes in
+# full screen, at its own size in window mode) is a frame at a wrong size or place.
+first_layout() {  # LABEL DISPLAY-MODE CLIP STARTS
+  local label=$1 mode=$2 clip=$3 starts=$4
+  local module=$work/layout-$RANDOM width height rect wrong=0 longest=0 seen=0 i out
+  make_module "$module" "$mode" "$clip"
+  read -r width height < <(xdpyinfo | sed -n 's/^ *dimensions: *\([0-9]*\)x\([0-9]*\) pixels.*/\1 \2/p' | head -1)
+  # Full screen: the clip's 4:3 as large as the screen takes, centred.
+  local w=320 h=240
+  if [[ $mode != Window ]]; then
+    if ((width * 3 > height * 4)); then h=$height w=$(((height * 4 + 1) / 3)); else w=$width h=$(((width * 3 + 2) / 4)); fi
+  fi
+  rect=$(((width - w) / 2)),$(((height - h) / 2)),$w,$h
+  for ((i = 0; i < starts; ++i)); do
+    out=$("$watch" --first ff0000 --expect "$rect" --timeout 20 --log "$logs/layout-$i.log" -- "$module/cinelume" /s)
+    grep -q '^layout_wrong_reads' <<<"$out" || continue
+    seen=$((seen + 1))
+    if [[ $(awk '/^layout_wrong_reads/ {print $2}' <<<"$out") != 0 ]]; then
+      wrong=$((wrong + 1))
+      longest=$(awk -v m="$longest" '/^layout_wrong_ms/ {print ($2 > m) ? $2 : m}' <<<"$out")
+    fi
+    echo "layout $label $i: $(tr '\n' ' ' <<<"$out")" >>"$logs/raw.txt"
+  done
+  local cell
+  if ((wrong == 0)); then cell="none in $seen"; else cell="$wrong of $seen, up to $(fmt "$longest" " ms")"; fi
+  row "first frame at a wrong size or place, $label" "$cell" "" "" "none in $starts" \
+    "$( ((wrong == 0 && seen == starts)) && echo met || echo MISSED)"
 }
 
 # ---- A protected run: from the start of the command to its black cover on the screen -------
@@ -279,19 +314,50 @@ usage_rows() {  # LABEL OURS THEIRS CPU-RATIO-GOAL SERVER-FIGURE [CELL]
     "<= mpv + 20 MB" "$(le "$mem_a" "$limit")"
 }
 
-cpu_memory() {  # LABEL DISPLAY-MODE CLIP MPV-EXTRA...
-  local label=$1 mode=$2 clip=$3
-  shift 3
+# The row of ours against mpv --vo=x11: the players' processes and the X server together. The
+# rows gather in a section of their own, after the large clip's.
+x11_row() {  # LABEL OURS THEIRS-X11 GOAL
+  local a b r rows=$work/x11-rows
+  a=$(awk '{print $1 + $2}' "$2" | median)
+  b=$(awk '{print $1 + $2}' "$3" | median)
+  r=$(ratio "$a" "$b")
+  row "CPU s per s with the X server's, $1" "$(fmt3 "$a")" "$(fmt3 "$b")" "$r" "ratio <= $4" "$(le "$r" "$4")"
+  { echo "cpu $1 beside mpv --vo=x11, ours (cpu xcpu hwm_kb):"; cat "$2"; echo "mpv --vo=x11:"; cat "$3"; } >>"$logs/raw.txt"
+}
+
+# Also beside mpv --vo=x11 unless X11-GOAL is "-".
+cpu_memory() {  # LABEL DISPLAY-MODE CLIP X11-GOAL MPV-EXTRA...
+  local label=$1 mode=$2 clip=$3 x11_goal=$4
+  shift 4
   local module=$work/cpu-$RANDOM ours=$work/cpu-ours-$RANDOM theirs=$work/cpu-mpv-$RANDOM i
+  local theirs_x11=$work/cpu-mpv-x11-$RANDOM
+  make_module "$module" "$mode" "$clip"
+  : >"$ours"
+  : >"$theirs"
+  : >"$theirs_x11"
+  for ((i = 0; i < cpu_runs; ++i)); do
+    usage "$ours" "$module/cinelume" /s
+    usage "$theirs" "${mpv_cmd[@]}" "$@" "$clip"
+    if [[ $x11_goal != - ]]; then usage "$theirs_x11" "${mpv_x11_cmd[@]}" "$@" "$clip"; fi
+  done
+  usage_rows "$label" "$ours" "$theirs" 1.0 "the X server's CPU s per s meanwhile"
+  { echo "cpu $label ours (cpu xcpu hwm_kb):"; cat "$ours"; echo "mpv:"; cat "$theirs"; } >>"$logs/raw.txt"
+  if [[ $x11_goal != - ]]; then x11_row "$label" "$ours" "$theirs_x11" "$x11_goal"; fi
+}
+
+# Ours beside mpv --vo=x11 only.
+cpu_x11() {  # LABEL DISPLAY-MODE CLIP GOAL MPV-EXTRA...
+  local label=$1 mode=$2 clip=$3 goal=$4
+  shift 4
+  local module=$work/cpu-$RANDOM ours=$work/cpu-ours-$RANDOM theirs=$work/cpu-mpv-x11-$RANDOM i
   make_module "$module" "$mode" "$clip"
   : >"$ours"
   : >"$theirs"
   for ((i = 0; i < cpu_runs; ++i)); do
     usage "$ours" "$module/cinelume" /s
-    usage "$theirs" "${mpv_cmd[@]}" "$@" "$clip"
+    usage "$theirs" "${mpv_x11_cmd[@]}" "$@" "$clip"
   done
-  usage_rows "$label" "$ours" "$theirs" 1.0 "the X server's CPU s per s meanwhile"
-  { echo "cpu $label ours (cpu xcpu hwm_kb):"; cat "$ours"; echo "mpv:"; cat "$theirs"; } >>"$logs/raw.txt"
+  x11_row "$label" "$ours" "$theirs" "$goal"
 }
 
 # ---- The display asleep ----------------------------------------------------------------
@@ -374,8 +440,8 @@ clips=$work/clips
 if [[ $part == large ]]; then
   xpid=$(xserver_pid)
   section "A 3840x2160 clip on a 1920x1080 screen, ${cpu_seconds} s after 3 s (median of $cpu_runs runs each)"
-  cpu_memory "3840x2160, window mode" Window "$clips/cpu-3840.avi"
-  cpu_memory "3840x2160, full screen" "240 Line Fullscreen" "$clips/cpu-3840.avi" --fs
+  cpu_memory "3840x2160, window mode" Window "$clips/cpu-3840.avi" 1.0
+  cpu_memory "3840x2160, full screen" "240 Line Fullscreen" "$clips/cpu-3840.avi" 1.0 --fs
   exit 0
 fi
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
@@ -408,6 +474,9 @@ startup "window mode, 320x240" Window "$clips/start-320.avi" --fs
 startup "window mode, 1280x720" Window "$clips/start-1280.avi" --fs
 startup "full screen, 320x240" "240 Line Fullscreen" "$clips/start-320.avi" --fs
 cover_rows
+section "The first frame, a 320x240 Cinepak clip ($layout_starts starts each, the whole screen read every 2 ms)"
+first_layout "full screen" "240 Line Fullscreen" "$clips/first-cinepak.avi" "$layout_starts"
+first_layout "window mode" Window "$clips/first-cinepak.avi" "$layout_starts"
 
 echo "Clip changes..." >&2
 section "Clip change, 4 clips of 2 s in list order (medians over all changes of $change_runs or more runs, $min_changes or more changes)"
@@ -416,10 +485,14 @@ clip_change "full screen" "240 Line Fullscreen" --fs
 
 echo "CPU and memory..." >&2
 section "CPU and memory, ${cpu_seconds} s of playback after 3 s (median of $cpu_runs runs each)"
-cpu_memory "320x240" Window "$clips/cpu-320.avi"
-cpu_memory "1280x720" Window "$clips/cpu-1280.avi"
+cpu_memory "320x240" Window "$clips/cpu-320.avi" 1.2
+cpu_memory "1280x720" Window "$clips/cpu-1280.avi" 1.2
+cpu_x11 "full screen, 320x240" "240 Line Fullscreen" "$clips/cpu-320.avi" 1.5 --fs
+cpu_x11 "full screen, 1280x720" "240 Line Fullscreen" "$clips/cpu-1280.avi" 1.5 --fs
 echo "A large clip..." >&2
 BENCH_LOGS=$logs "$top/scripts/with-xvfb.sh" --screen 1920x1080x24 "$0" --large "$build" "$work"
+section "CPU beside ${mpv_x11_cmd[*]}: the players' processes and the X server together (3840x2160 on the 1920x1080 screen)"
+cat "$work/x11-rows" >>"$rows"
 
 echo "Wayland..." >&2
 wayland_rows

@@ -15,8 +15,14 @@
 //   --marker RRGGBB        the colour of each clip's last frame
 //   --tolerance N          per-channel tolerance of a colour match (default 48)
 //   --first RRGGBB         print "first_ms T" when the pixel first shows this colour
-//   --cpu S                after --first (or --settle): measure the command's CPU for S
-//                          seconds, and its peak memory
+//   --expect X,Y,W,H       with --first: where the first frame belongs. The whole screen is read
+//                          as well, from the start until 500 ms after the first frame; a read
+//                          that shows the colour anywhere but exactly on that rectangle (a
+//                          grid of points inside and outside it) is a frame at a wrong size
+//                          or place: "layout_wrong_reads N" counts them, "layout_wrong_ms T"
+//                          is the time from the first to the last
+//   --cpu S                after --first (or --settle): measure the CPU of the command and
+//                          the processes it starts for S seconds, and its peak memory
 //   --settle S             with --cpu and no --first: start measuring S seconds after the start
 //   --xserver-pid PID      with --cpu: also the X server's CPU over the same time
 //   --trace S              watch S seconds and report clip changes (needs --palette, --marker)
@@ -38,11 +44,12 @@
 //
 // With --power-file: "cpu_off_per_s C", "xserver_cpu_off_per_s C" and "wake_ms T" besides.
 // Output lines: "t0_monotonic_ms T" (the start on CLOCK_MONOTONIC, to line up a player's own
-// trace), "first_ms T", "cpu_per_s C", "xserver_cpu_per_s C", "hwm_kb K",
+// trace), "first_ms T", "layout_wrong_reads N", "layout_wrong_ms T", "cpu_per_s C", "xserver_cpu_per_s C", "hwm_kb K",
 // "change GAP POLL REST BLACK LAST" (ms; GAP is the clip's end to the next clip's first frame, POLL
 // the clip's end to the first open or close of the old or the next clip's file, REST from then
 // to the next clip's first frame, -1 when not seen; BLACK the time the pixel was black in
-// between; LAST 1 when the clip's last frame showed), "exited T STATUS", "error TEXT".
+// between; LAST 1 when the clip's last frame showed, and a change straight from one clip's
+// colour to the next one's is "change -1 -1 -1 0 0"), "exited T STATUS", "error TEXT".
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -57,6 +64,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -64,6 +72,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -113,6 +122,7 @@ struct Options {
     std::optional<Rgb> marker;
     int tolerance = 48;
     std::optional<Rgb> first;
+    std::optional<std::array<int, 4>> expect;  // x, y, width, height
     double cpuSeconds = 0;
     double settleSeconds = 0;
     int xserverPid = 0;
@@ -170,6 +180,10 @@ Options ParseOptions(int argc, char** argv) {
             options.grabs = true;
         } else if (arg == "--first") {
             options.first = color("--first");
+        } else if (arg == "--expect") {
+            const auto parts = Split(value("--expect"), ',');
+            if (parts.size() != 4) Fail("--expect X,Y,W,H");
+            options.expect = {std::stoi(parts[0]), std::stoi(parts[1]), std::stoi(parts[2]), std::stoi(parts[3])};
         } else if (arg == "--cpu") {
             options.cpuSeconds = std::stod(value("--cpu"));
         } else if (arg == "--settle") {
@@ -202,7 +216,9 @@ Options ParseOptions(int argc, char** argv) {
 // One pixel of the root window through shared memory.
 class PixelReader {
 public:
-    PixelReader() {
+    // Reads an area of width x height from the top-left corner given to Read (one pixel by
+    // default; the whole screen when width is 0).
+    explicit PixelReader(int width = 1, int height = 1) {
         display_ = XOpenDisplay(nullptr);
         if (!display_) Fail("cannot open the display");
         if (!XShmQueryExtension(display_)) Fail("the X server has no MIT-SHM");
@@ -210,8 +226,12 @@ public:
         root_ = RootWindow(display_, screen);
         width_ = DisplayWidth(display_, screen);
         height_ = DisplayHeight(display_, screen);
+        if (width == 0) {
+            width = width_;
+            height = height_;
+        }
         image_ = XShmCreateImage(display_, DefaultVisual(display_, screen), DefaultDepth(display_, screen), ZPixmap,
-                                 nullptr, &shm_, 1, 1);
+                                 nullptr, &shm_, unsigned(width), unsigned(height));
         if (!image_) Fail("XShmCreateImage failed");
         shm_.shmid = shmget(IPC_PRIVATE, image_->bytes_per_line * image_->height, IPC_CREAT | 0600);
         if (shm_.shmid < 0) Fail("shmget failed");
@@ -238,7 +258,13 @@ public:
 
     Rgb Read(int x, int y) {
         XShmGetImage(display_, root_, image_, x, y, AllPlanes);
-        const unsigned long pixel = XGetPixel(image_, 0, 0);
+        return At(0, 0);
+    }
+    // The area from the top-left corner of the screen, in one request (drawn whole or not at all).
+    void ReadArea() { XShmGetImage(display_, root_, image_, 0, 0, AllPlanes); }
+    // A pixel of the area last read.
+    Rgb At(int x, int y) const {
+        const unsigned long pixel = XGetPixel(image_, x, y);
         return Rgb{Channel(pixel, redMask_), Channel(pixel, greenMask_), Channel(pixel, blueMask_)};
     }
 
@@ -273,6 +299,37 @@ double CpuSeconds(int pid) {
     return (std::stod(values[11]) + std::stod(values[12])) / double(sysconf(_SC_CLK_TCK));
 }
 
+// The CPU of pid and every process below it (a player's children: the locker, the video).
+double TreeCpuSeconds(int pid) {
+    std::map<int, int> parent;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const auto close = text.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(text.substr(close + 2));
+        std::string state;
+        int ppid = 0;
+        fields >> state >> ppid;
+        parent[std::stoi(name)] = ppid;
+    }
+    double total = 0;
+    for (const auto& [process, ppid] : parent) {
+        int p = process;
+        while (p > 1 && p != pid) {
+            const auto found = parent.find(p);
+            p = found == parent.end() ? 0 : found->second;
+        }
+        if (p == pid) {
+            const double cpu = CpuSeconds(process);
+            if (cpu > 0) total += cpu;
+        }
+    }
+    return total;
+}
+
 long StatusKb(int pid, const char* key) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
@@ -302,11 +359,11 @@ void MeasureSleep(const Options& options, PixelReader& reader, int x, int y, pid
     WritePower(options.powerFile, "off");
     usleep(1000000);  // two of the player's polls
     const double start = NowMs();
-    const double cpu = CpuSeconds(child);
+    const double cpu = TreeCpuSeconds(child);
     const double xCpu = options.xserverPid > 0 ? CpuSeconds(options.xserverPid) : 0;
     usleep(static_cast<useconds_t>(options.cpuSeconds * 1e6));
     const double seconds = (NowMs() - start) / 1000.0;
-    std::printf("cpu_off_per_s %.4f\n", (CpuSeconds(child) - cpu) / seconds);
+    std::printf("cpu_off_per_s %.4f\n", (TreeCpuSeconds(child) - cpu) / seconds);
     if (options.xserverPid > 0)
         std::printf("xserver_cpu_off_per_s %.4f\n", (CpuSeconds(options.xserverPid) - xCpu) / seconds);
     const Rgb held = reader.Read(x, y);
@@ -336,6 +393,57 @@ int Classify(const Options& options, const Rgb& rgb) {
     return kOther;
 }
 
+// Whether the first frame shows where it belongs: points on a grid over the screen, each known
+// to lie inside the expected rectangle (a few pixels in from its edges) or outside it.
+class LayoutCheck {
+public:
+    static constexpr double kWatchMs = 500;
+
+    LayoutCheck(const std::array<int, 4>& rect, const Rgb& colour, int tolerance, int width, int height)
+        : colour_(colour), tolerance_(tolerance) {
+        const int margin = 4;
+        const int left = rect[0], top = rect[1], right = rect[0] + rect[2], bottom = rect[1] + rect[3];
+        // Inside: the rectangle's corners, edge middles and centre.
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                inside_.push_back({left + margin + (rect[2] - 2 * margin - 1) * i / 2,
+                                   top + margin + (rect[3] - 2 * margin - 1) * j / 2});
+        // Outside: a grid of 32 x 20 over the screen, and just beyond each edge.
+        auto outside = [&](int x, int y) {
+            if (x < 0 || y < 0 || x >= width || y >= height) return;
+            if (x >= left - margin && x < right + margin && y >= top - margin && y < bottom + margin) return;
+            outside_.push_back({x, y});
+        };
+        for (int i = 0; i < 32; ++i)
+            for (int j = 0; j < 20; ++j) outside((2 * i + 1) * width / 64, (2 * j + 1) * height / 40);
+        for (const auto& p : inside_) {
+            outside(left - margin - 1, p[1]);
+            outside(right + margin, p[1]);
+            outside(p[0], top - margin - 1);
+            outside(p[0], bottom + margin);
+        }
+    }
+
+    // One read of the screen: whether it shows the colour at all, and whether anywhere else
+    // than exactly on the rectangle.
+    struct Seen {
+        bool shown = false;
+        bool wrong = false;
+    };
+    Seen Look(const PixelReader& screen) const {
+        int in = 0, out = 0;
+        for (const auto& p : inside_) in += Near(screen.At(p[0], p[1]), colour_, tolerance_);
+        for (const auto& p : outside_) out += Near(screen.At(p[0], p[1]), colour_, tolerance_);
+        const bool shown = in > 0 || out > 0;
+        return {shown, shown && (out > 0 || in < int(inside_.size()))};
+    }
+
+private:
+    Rgb colour_;
+    int tolerance_;
+    std::vector<std::array<int, 2>> inside_, outside_;
+};
+
 // For each change from one clip to the next: the clip's colour gives way (L: its last frame,
 // the marker, should show now), the clip ends one frame later (E), the player first touches
 // the old or the next clip's file (C: the change has begun), the next clip's first frame
@@ -343,7 +451,13 @@ int Classify(const Options& options, const Rgb& rgb) {
 void ReportChanges(const Options& options, const std::vector<Run>& runs, const std::vector<FileEvent>& events) {
     for (size_t i = 0; i + 1 < runs.size(); ++i) {
         const int clip = runs[i].what;
-        if (clip < 0 || runs[i + 1].what >= 0) continue;
+        if (clip < 0) continue;
+        if (runs[i + 1].what >= 0) {
+            // Straight from one clip's colour to the next one's: the last frame never showed,
+            // and when the clip ended is not known (-1: not in the medians).
+            if (runs[i + 1].what != clip) std::printf("change -1 -1 -1 0.0 0\n");
+            continue;
+        }
         size_t j = i + 1;
         double black = 0;
         bool marker = false;
@@ -419,6 +533,15 @@ int main(int argc, char** argv) {
         _exit(127);
     }
 
+    std::optional<PixelReader> screen;
+    std::optional<LayoutCheck> layout;
+    if (options.first && options.expect) {
+        screen.emplace(0, 0);
+        layout.emplace(*options.expect, *options.first, options.tolerance, reader.Width(), reader.Height());
+    }
+    int layoutWrongReads = 0;
+    double firstWrongAt = -1, lastWrongAt = -1;
+
     std::vector<Run> runs;
     std::vector<FileEvent> events;
     double firstAt = -1;
@@ -431,16 +554,28 @@ int main(int argc, char** argv) {
         const double now = NowMs();
         // Reads stop once they are not needed, so that they do not add to a CPU figure.
         const bool grabsLeft = options.grabs && (keyboardAt < 0 || pointerAt < 0);
-        const bool reading = (options.first && firstAt < 0) || options.traceSeconds > 0 || grabsLeft;
+        const bool watchingLayout = layout && (firstAt < 0 || now - t0 < firstAt + LayoutCheck::kWatchMs);
+        const bool reading =
+            (options.first && firstAt < 0) || options.traceSeconds > 0 || grabsLeft || watchingLayout;
         if (now >= next && !reading) {
             if (!options.first && options.cpuSeconds > 0 && cpuStartAt < 0 && now - t0 >= options.settleSeconds * 1000) {
                 cpuStartAt = NowMs();
-                cpuStart = CpuSeconds(child);
+                cpuStart = TreeCpuSeconds(child);
                 if (options.xserverPid > 0) xCpuStart = CpuSeconds(options.xserverPid);
             }
             next += 10;
         } else if (now >= next) {
             const double t = now - t0;
+            if (watchingLayout) {
+                screen->ReadArea();
+                const LayoutCheck::Seen seen = layout->Look(*screen);
+                if (seen.wrong) {
+                    ++layoutWrongReads;
+                    if (firstWrongAt < 0) firstWrongAt = t;
+                    lastWrongAt = t;
+                    if (options.dump) std::printf("layout_wrong_at %.1f\n", t);
+                }
+            }
             const Rgb rgb = reader.Read(x, y);
             const int what = Classify(options, rgb);
             if (options.traceSeconds > 0) {
@@ -464,7 +599,7 @@ int main(int argc, char** argv) {
                 std::fflush(stdout);
                 if (options.cpuSeconds > 0) {
                     cpuStartAt = NowMs();
-                    cpuStart = CpuSeconds(child);
+                    cpuStart = TreeCpuSeconds(child);
                     if (options.xserverPid > 0) xCpuStart = CpuSeconds(options.xserverPid);
                 }
             }
@@ -480,7 +615,8 @@ int main(int argc, char** argv) {
         bool done = after >= deadline || exited;
         if (options.traceSeconds > 0 && after >= traceEnd) done = true;
         if (options.traceSeconds <= 0 && options.first && firstAt >= 0 && !grabsLeft &&
-            (options.cpuSeconds <= 0 || after - cpuStartAt >= options.cpuSeconds * 1000))
+            (options.cpuSeconds <= 0 || after - cpuStartAt >= options.cpuSeconds * 1000) &&
+            (!layout || after - t0 >= firstAt + LayoutCheck::kWatchMs))
             done = true;
         if (!options.first && options.cpuSeconds > 0 && cpuStartAt >= 0 &&
             after - cpuStartAt >= options.cpuSeconds * 1000)
@@ -515,13 +651,19 @@ int main(int argc, char** argv) {
 
     if (cpuStartAt >= 0 && !exited) {
         const double seconds = (NowMs() - cpuStartAt) / 1000.0;
-        std::printf("cpu_per_s %.4f\n", (CpuSeconds(child) - cpuStart) / seconds);
+        std::printf("cpu_per_s %.4f\n", (TreeCpuSeconds(child) - cpuStart) / seconds);
         if (options.xserverPid > 0)
             std::printf("xserver_cpu_per_s %.4f\n", (CpuSeconds(options.xserverPid) - xCpuStart) / seconds);
         std::printf("hwm_kb %ld\n", StatusKb(child, "VmHWM"));
         if (!options.powerFile.empty()) MeasureSleep(options, reader, x, y, child);
     }
     if (options.first && firstAt < 0) std::printf("error the colour never showed\n");
+    // From the first wrong read to the last, one interval at least.
+    if (layout && firstAt >= 0) {
+        std::printf("layout_wrong_reads %d\n", layoutWrongReads);
+        std::printf("layout_wrong_ms %.1f\n",
+                    layoutWrongReads == 0 ? 0.0 : lastWrongAt - firstWrongAt + options.intervalUs / 1000.0);
+    }
     if (options.dump && options.traceSeconds <= 0) {
         for (const FileEvent& e : events)
             std::printf("file %.1f %s %s\n", e.t, e.open ? "open" : "close", options.watch[e.file].c_str());

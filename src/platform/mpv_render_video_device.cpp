@@ -86,7 +86,7 @@ void MpvRenderVideoDevice::StopOutput() { renderer_.Stop(); }
 
 void MpvRenderVideoDevice::CoreEnded() {
     firstFrameWait_.stop();
-    lowResolutionFilter_ = false;  // a new core starts without
+    lowResolutionFilter_ = false;  // a new core starts with libmpv's defaults
 }
 
 void MpvRenderVideoDevice::PlaybackRestarted(bool first) {
@@ -151,8 +151,9 @@ void MpvRenderVideoDevice::SeekStarting() { AwaitFreshFrame(); }
 void MpvRenderVideoDevice::SetLowResolutionLook(bool on) {
     if (!ctx_) return;
     lowResolutionLook_ = on;
-    // A clip of 240 lines or fewer passes the look's filter unchanged: it goes without, as a
-    // change of filter costs libmpv a rebuild of its filters and the frame decoded again.
+    // The frames are rendered at no more than 240 lines anyway (LowResolutionSize): the filter
+    // only keeps a larger clip's frame from being scaled smoothly first. A clip of 240 lines or
+    // fewer goes without (with it, libmpv at times never showed a clip's last frame).
     const bool filter = on && ReadDecodedLines(ctx_) > kLowResolutionLines;
     if (filter == lowResolutionFilter_) return;
     lowResolutionFilter_ = filter;

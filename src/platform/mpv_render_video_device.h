@@ -1,8 +1,9 @@
 #pragma once
 // The video device over libmpv's render API, for desktops where libmpv cannot draw into a
-// window of ours (Wayland): libmpv renders each frame into memory (SoftwareFrameRenderer) and
-// a plain widget (VideoCanvas) shows it in the display window, the device's own window or the
-// full-screen window of the 240-line mode. MpvDeviceBase holds the core, its events and the
+// window of ours (Wayland) and for X displays whose OpenGL is drawn by the processor, where it
+// costs a fraction of libmpv's OpenGL output (platform/video_output.h): libmpv renders each
+// frame into memory (SoftwareFrameRenderer) and a plain widget (VideoCanvas) shows it in the
+// display window, the device's own window or the full-screen window of the 240-line mode. MpvDeviceBase holds the core, its events and the
 // open clip, with the commands, notices and error numbers of MpvVideoDevice.
 //
 // The picture never goes black between clips and never shows at another clip's size or
@@ -63,6 +64,7 @@ private:
     void AwaitFreshFrame();  // frames rendered before now are not shown
     void OnFrame(const QImage& frame, quint64 generation);
 
+    bool lowResolutionFilter_ = false;  // the look's filter is set (a clip of more than 240 lines)
     SoftwareFrameRenderer renderer_;
     QPointer<VideoCanvas> canvas_;
 

@@ -38,6 +38,14 @@ void MpvVideoDevice::PrepareOutput() {
     if (surface_) return;
     QWidget* parent = display_ ? display_.data() : screen_ ? screen_.data() : ownWindow_.get();
     surface_ = new MpvVideoSurface(parent);
+    // libmpv makes its window at the size of ours. In a window of the device's own (hidden, and
+    // of Qt's default size) it takes the screen's size, which the full screen will ask of it:
+    // else the first full-screen play resizes it just before it shows, and libmpv's first
+    // frame may come at the old size, in the corner of the screen.
+    if (parent == ownWindow_.get()) {
+        fullscreen_->CoverScreen();
+        surface_->ResizeNow(fullscreen_->size());
+    }
     surface_->SetDestroyingHandler([this] {
         // The display window holding the picture is being destroyed: end libmpv while
         // its window still exists; the next Open makes a new core and surface.
@@ -181,12 +189,16 @@ void MpvVideoDevice::PlaceForFullscreen() {
 }
 
 void MpvVideoDevice::ShowFirstFullscreen() {
-    // No picture to keep: the screen is black until the first frame. libmpv's window takes the
-    // screen's size while it is still hidden, so that it never draws at another; held instead,
-    // the first frame showed only 100 ms after the release (libmpv's first drawing with the
-    // full-screen look is slow to reach a window that was covered).
-    surface_->resize(fullscreen_->size());
+    // No picture to keep: the screen is black until the first frame. libmpv's window has had the
+    // screen's size since the surface was made (see PrepareOutput), so it never draws at another
+    // and needs no hold (held, the first frame showed only 100 ms after the release: libmpv's
+    // first drawing with the full-screen look is slow to reach a window that was covered). Where
+    // libmpv last drew at another size, the screen is held until it has drawn at this one:
+    // libmpv follows a new size on a thread of its own, and a frame it draws before that shows
+    // at the old size, in the corner.
+    surface_->ResizeNow(fullscreen_->size());
     FlushToXServer();
+    if (!DrawsAt(surface_->DrawableSize())) HoldPicture(fullscreen_.get());
     // libmpv draws a frame it holds already, once its window shows, only with the next one (after
     // the sound has started): with the look's filter it makes the frame again at once, at the
     // new size. A later clip that needs no filter goes without.
@@ -194,6 +206,7 @@ void MpvVideoDevice::ShowFirstFullscreen() {
     fullscreen_->ShowOverScreen();
     surface_->PlaceInto(fullscreen_.get());
     ShowCropped();
+    if (hold_.Active()) HoldPicture(fullscreen_.get());  // over the surface just placed
 }
 
 bool MpvVideoDevice::StaysInFullscreen(const QFileInfo& info) const {
@@ -272,11 +285,12 @@ void MpvVideoDevice::ReleaseWhenDrawn() {
 void MpvVideoDevice::TryRelease() {
     // Once the new clip's first frame is decoded and libmpv draws at the size of the window it
     // now fills, what it draws next is the picture in its place.
-    if (!releaseArmed_ || !restarted_ || !surface_) return;
-    const QSize target = surface_->DrawableSize();
-    if (std::abs(drawnSize_.width() - target.width()) > 1 || std::abs(drawnSize_.height() - target.height()) > 1)
-        return;
+    if (!releaseArmed_ || !restarted_ || !surface_ || !DrawsAt(surface_->DrawableSize())) return;
     ReleasePicture();
+}
+
+bool MpvVideoDevice::DrawsAt(QSize size) const {
+    return std::abs(drawnSize_.width() - size.width()) <= 1 && std::abs(drawnSize_.height() - size.height()) <= 1;
 }
 
 void MpvVideoDevice::ReleasePicture() {

@@ -73,6 +73,7 @@ private:
     void ShowCropped();
     void ReleaseWhenDrawn();
     void TryRelease();
+    bool DrawsAt(QSize size) const;  // libmpv last drew at size (its OSD size)
     void ReleasePicture();
 
     MpvVideoSurface* surface_ = nullptr;

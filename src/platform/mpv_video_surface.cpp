@@ -94,14 +94,21 @@ void MpvVideoSurface::PlaceInto(QWidget* host) {
         setParent(host);
         host->installEventFilter(this);
     }
-    setGeometry(GeometryIn(host));
+    SetArea(GeometryIn(host));
     show();
+}
+
+void MpvVideoSurface::ResizeNow(QSize size) { SetArea(QRect(pos(), size)); }
+
+void MpvVideoSurface::SetArea(const QRect& area) {
+    setGeometry(area);
+    inner_->setGeometry(0, 0, std::max(1, area.width()), std::max(1, area.height()));
 }
 
 void MpvVideoSurface::SetCropToWindow(bool crop) {
     if (crop == crop_) return;
     crop_ = crop;
-    if (host_) setGeometry(GeometryIn(host_));
+    if (host_) SetArea(GeometryIn(host_));
 }
 
 QRect MpvVideoSurface::GeometryIn(const QWidget* host) const {
@@ -114,13 +121,14 @@ QRect MpvVideoSurface::GeometryIn(const QWidget* host) const {
 
 bool MpvVideoSurface::eventFilter(QObject* watched, QEvent* event) {
     if (watched == host_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
-        setGeometry(GeometryIn(host_));
+        SetArea(GeometryIn(host_));
     return QWidget::eventFilter(watched, event);
 }
 
 void MpvVideoSurface::resizeEvent(QResizeEvent* event) {
-    const QSize size = event->size();
-    inner_->setGeometry(0, 0, std::max(1, size.width()), std::max(1, size.height()));
+    // The size now: a hidden widget's resize event comes only once it shows, with a size that
+    // may be an earlier one.
+    inner_->setGeometry(0, 0, std::max(1, width()), std::max(1, height()));
     QWidget::resizeEvent(event);
 }
 

@@ -40,12 +40,19 @@ public:
     void SetCropToWindow(bool crop);
     // Where the surface goes in host (the whole of it, or the part inside its window).
     QRect GeometryIn(const QWidget* host) const;
+    // Takes size now, shown or not: the window libmpv draws into has it when this returns (Qt
+    // tells a hidden widget of its new size only once it shows, and libmpv's window would
+    // show at the old size until libmpv has followed).
+    void ResizeNow(QSize size);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The surface's geometry, and the inner window's size with it at once.
+    void SetArea(const QRect& area);
+
     QWindow* inner_ = nullptr;
     QWidget* host_ = nullptr;
     bool crop_ = false;

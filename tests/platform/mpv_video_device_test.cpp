@@ -22,6 +22,7 @@
 #include <clocale>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/display_power.h"
@@ -935,29 +936,61 @@ TEST(VideoDeviceChoice, TheRenderDeviceOnWaylandAndWhereverItIsAskedFor) {
     struct Case {
         const char* platform;
         const char* setting;
-        VideoOutput expected;
+        std::optional<VideoOutput> expected;  // nullopt: the machine's OpenGL decides
     };
     const Case cases[] = {
-        {"xcb", "", VideoOutput::X11},
+        {"xcb", "", std::nullopt},
         {"wayland", "", VideoOutput::Render},
         {"wayland-egl", "", VideoOutput::Render},
         {"xcb", "render", VideoOutput::Render},
         {"xcb", " Render ", VideoOutput::Render},
+        {"xcb", "software", VideoOutput::Render},
+        {"xcb", "OpenGL", VideoOutput::X11},
         {"wayland", "x11", VideoOutput::X11},
         {"wayland", "gpu", VideoOutput::Render},  // unknown: the platform's own
-        {"offscreen", "nonsense", VideoOutput::X11},
+        {"xcb", "auto", std::nullopt},
+        {"offscreen", "nonsense", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.platform) + " / " + c.setting);
-        EXPECT_EQ(ChooseVideoOutput(QString::fromLatin1(c.platform), QString::fromLatin1(c.setting)), c.expected);
+        EXPECT_EQ(ForcedVideoOutput(QString::fromLatin1(c.platform), QString::fromLatin1(c.setting)), c.expected);
     }
     // The factory follows the environment under this test's X server.
-    for (const auto& [setting, render] : {std::pair{"render", true}, std::pair{"x11", false}}) {
+    for (const auto& [setting, render] : {std::pair{"render", true}, std::pair{"x11", false},
+                                          std::pair{"software", true}, std::pair{"opengl", false}}) {
         qputenv(kVideoOutputVariable, setting);
         const std::unique_ptr<VideoDevice> made = MakeVideoDevice();
         EXPECT_EQ(dynamic_cast<MpvRenderVideoDevice*>(made.get()) != nullptr, render) << setting;
     }
     qunsetenv(kVideoOutputVariable);
+}
+
+TEST(VideoDeviceChoice, OpenGLDrawnByTheProcessorTakesTheSoftwarePath) {
+    struct Case {
+        const char* renderer;
+        VideoOutput expected;
+    };
+    const Case cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", VideoOutput::Render},
+        {"softpipe", VideoOutput::Render},
+        {"Software Rasterizer", VideoOutput::Render},
+        {"Mesa DRI swrast", VideoOutput::Render},
+        {"", VideoOutput::Render},  // no OpenGL at all
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", VideoOutput::X11},
+        {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", VideoOutput::X11},
+        {"NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", VideoOutput::X11},
+        {"virgl (ANGLE (Intel, Mesa Intel(R) Xe Graphics (TGL GT2), OpenGL 4.6))", VideoOutput::X11},
+        {"SVGA3D; build: RELEASE;  LLVM;", VideoOutput::X11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.renderer);
+        EXPECT_EQ(OutputForRenderer(QString::fromLatin1(c.renderer)), c.expected);
+    }
+    // Xvfb's OpenGL is Mesa's llvmpipe: the probe finds it, and the run takes the software path.
+    EXPECT_TRUE(ProbeOpenGLRenderer().contains(QLatin1String("llvmpipe"))) << ProbeOpenGLRenderer().toStdString();
+    qunsetenv(kVideoOutputVariable);
+    const std::unique_ptr<VideoDevice> made = MakeVideoDevice();
+    EXPECT_NE(dynamic_cast<MpvRenderVideoDevice*>(made.get()), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, MpvVideoDeviceTest, kBothDevices, OutputName);

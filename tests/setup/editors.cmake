@@ -14,3 +14,8 @@ add_test(NAME editor_render_preview_test
   COMMAND ${CL_WITH_XVFB} $<TARGET_FILE:editor_window_test> --gtest_filter=*RealDevice*)
 set_tests_properties(editor_render_preview_test PROPERTIES
   TIMEOUT 120 LABELS display ENVIRONMENT CINELUME_VIDEO_OUTPUT=render)
+# And through libmpv's OpenGL output, forced (Xvfb's llvmpipe would choose the software path).
+add_test(NAME editor_opengl_preview_test
+  COMMAND ${CL_WITH_XVFB} $<TARGET_FILE:editor_window_test> --gtest_filter=*RealDevice*)
+set_tests_properties(editor_opengl_preview_test PROPERTIES
+  TIMEOUT 120 LABELS display ENVIRONMENT CINELUME_VIDEO_OUTPUT=opengl)
