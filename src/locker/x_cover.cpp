@@ -165,6 +165,9 @@ bool Cover::Handle(const XEvent& event) {
     Window parent = 0;
     Window window = 0;
     switch (event.type) {
+    // A new window goes on top of its siblings: the cover (and the prompt in the stage) goes
+    // back above it before it can map, so that it never shows over them at all.
+    case CreateNotify: parent = event.xcreatewindow.parent; window = event.xcreatewindow.window; break;
     case MapNotify: parent = event.xmap.event; window = event.xmap.window; break;
     case ConfigureNotify: parent = event.xconfigure.event; window = event.xconfigure.window; break;
     case CirculateNotify: parent = event.xcirculate.event; window = event.xcirculate.window; break;

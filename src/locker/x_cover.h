@@ -49,11 +49,11 @@ public:
     void ShowPointer(bool shown);
     // The prompt's top-level window, kept above the video's inside the stage (0: none).
     void SetPromptWindow(unsigned long window);
-    // Keeps the cover on top, whole, unshaped, mapped and a child of the root, the stage in its
-    // place (StageArea), mapped, unshaped and a child of the cover, and the prompt's window in
-    // the stage, above the video's and wholly inside when it fits. Returns true when the stage
-    // is a new window (it or the cover had been destroyed and was made anew): the children's
-    // windows went with the old one.
+    // Keeps the cover on top (above every other child of the root, a new one too before it maps),
+    // whole, unshaped, mapped and a child of the root, the stage in its place (StageArea), mapped,
+    // unshaped and a child of the cover, and the prompt's window in the stage, above the video's and
+    // wholly inside when it fits. Returns true when the stage is a new window (it or the cover
+    // had been destroyed and was made anew): the children's windows went with the old one.
     bool Handle(const XEvent& event);
 
     Window Stage() const { return stage_; }

@@ -150,7 +150,9 @@ protected:
             PressKey(QStringLiteral("shift"));
             return Count("prompt", "start") > before;
         }, 8000)) << "no prompt";
-        ASSERT_TRUE(WaitUntil([&] { return attacker.Pixel(kPromptRect.center() + attacker.Stage().topLeft()) == kPrompt; }))
+        // A new process that connects and maps its window: slow on a loaded machine.
+        ASSERT_TRUE(WaitUntil([&] { return attacker.Pixel(kPromptRect.center() + attacker.Stage().topLeft()) == kPrompt; },
+                              20000))
             << "the prompt's window does not show";
     }
 
@@ -652,7 +654,7 @@ TEST_F(LockerAttack, ASameUserTracerRacingThePromptsStartNeverGetsIn) {
         ExpectGuarded(QStringLiteral("a raced prompt"));
     }
     ExpectPasswordUnlocks();
-    ASSERT_TRUE(WaitUntil([&] { return tracer.state() == QProcess::NotRunning; })) << "the tracer did not end";
+    ASSERT_TRUE(WaitUntil([&] { return tracer.state() == QProcess::NotRunning; }, 20000)) << "the tracer did not end";
 
     QFile file(log);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

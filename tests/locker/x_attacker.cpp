@@ -152,7 +152,7 @@ void XAttacker::PaintDesktop(QRgb colour) {
 unsigned long XAttacker::MapWindow(Kind kind, QRect rect, QRgb colour) {
     Display* d = Dpy(display_);
     XSetWindowAttributes attributes{};
-    attributes.override_redirect = kind == Kind::OverrideRedirect;
+    attributes.override_redirect = kind == Kind::OverrideRedirect || kind == Kind::Unmapped;
     attributes.background_pixel = colour & 0xffffffu;
     const Window window = XCreateWindow(d, DefaultRootWindow(d), rect.x(), rect.y(), rect.width(), rect.height(), 0,
                                         CopyFromParent, InputOutput, CopyFromParent,
@@ -170,7 +170,7 @@ unsigned long XAttacker::MapWindow(Kind kind, QRect rect, QRgb colour) {
         XChangeProperty(d, window, XInternAtom(d, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(&state), 1);
     }
-    XMapRaised(d, window);
+    if (kind != Kind::Unmapped) XMapRaised(d, window);
     XSync(d, False);
     return window;
 }

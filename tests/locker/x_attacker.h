@@ -35,8 +35,10 @@ public:
     // Paints the desktop (the root window's background) in one colour.
     void PaintDesktop(QRgb colour);
 
-    enum class Kind { Managed, OverrideRedirect, StaysAbove, FullScreen };
-    // A window of this client in one colour, mapped and raised.
+    // Unmapped: an override-redirect window only created, on top of its siblings as every new
+    // window is, to be mapped at any moment.
+    enum class Kind { Managed, OverrideRedirect, StaysAbove, FullScreen, Unmapped };
+    // A window of this client in one colour, mapped and raised (Unmapped: neither).
     unsigned long MapWindow(Kind kind, QRect rect, QRgb colour);
     bool Viewable(unsigned long window);
     void Raise(unsigned long window);

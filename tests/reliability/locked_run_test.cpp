@@ -272,7 +272,7 @@ TEST_F(LockedRun, OtherClientsWindowsDoNotStayAboveTheLock) {
     StartRun();
     ASSERT_TRUE(WaitUntil([&] { return Locked(); }, 10000)) << saver.Log();
     for (XAttacker::Kind kind : {XAttacker::Kind::OverrideRedirect, XAttacker::Kind::StaysAbove,
-                                 XAttacker::Kind::FullScreen, XAttacker::Kind::Managed}) {
+                                 XAttacker::Kind::FullScreen, XAttacker::Kind::Managed, XAttacker::Kind::Unmapped}) {
         SCOPED_TRACE(static_cast<int>(kind));
         const unsigned long window = attacker.MapWindow(kind, QRect(100, 100, 300, 200), qRgb(0, 255, 0));
         EXPECT_TRUE(WaitUntil([&] { return attacker.CoverWholeAndOnTop(); })) << "a window stays above the cover";
