@@ -55,18 +55,7 @@ bool XAttacker::CoverWholeAndOnTop() {
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
     if (!cover || !XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return false;
-    // On top: no window that shows stands above it. Windows a program has made but not mapped
-    // (a child's Qt makes its windows on the root before it moves them into the stage) show
-    // nothing, and the locker raises the cover over any window that is mapped.
-    bool top = false;
-    for (unsigned i = count; i-- > 0;) {
-        if (children[i] == cover) {
-            top = true;
-            break;
-        }
-        XWindowAttributes above{};
-        if (XGetWindowAttributes(d, children[i], &above) && above.map_state != IsUnmapped) break;
-    }
+    const bool top = count > 0 && children[count - 1] == cover;
     if (children) XFree(children);
     XWindowAttributes attributes{};
     XWindowAttributes rootAttributes{};
