@@ -64,6 +64,7 @@ private:
     void AwaitFreshFrame();  // frames rendered before now are not shown
     void OnFrame(const QImage& frame, quint64 generation);
 
+    bool lowResolutionFilter_ = false;  // the look's filter is set (a clip of more than 240 lines)
     SoftwareFrameRenderer renderer_;
     QPointer<VideoCanvas> canvas_;
 
