@@ -206,9 +206,6 @@ void MpvVideoDevice::ShowFirstFullscreen() {
     fullscreen_->ShowOverScreen();
     surface_->PlaceInto(fullscreen_.get());
     ShowCropped();
-    // In a window the surface has the clip's size now: until libmpv draws at it, its first frame
-    // would show at the screen's size, over the whole screen.
-    if (!hold_.Active() && !DrawsAt(surface_->DrawableSize())) HoldPicture(fullscreen_.get());
     if (hold_.Active()) HoldPicture(fullscreen_.get());  // over the surface just placed
 }
 
