@@ -71,7 +71,6 @@ private:
     // The picture: where the last Play put it, and which frames may show there.
     QPointer<QWidget> targetHost_;
     QRect targetRect_;
-    bool lowResolutionFilter_ = false;  // the 240-line look's filter is set (clips of more lines)
     QSize renderSize_;  // of the frames for it (fewer lines in the 240-line look)
     quint64 generation_ = 0;
     QTimer firstFrameWait_;
