@@ -214,8 +214,11 @@ void MpvRenderVideoDevice::ShowLastFrame() {
     // Timed by its sound, a clip ends for libmpv as its last frame goes to the video output,
     // which hands the frame over only at the frame's time: an open right then would leave the
     // frame before it on the screen. The last frame shows now, painted at once, since the open
-    // keeps this thread busy until the next clip's first frame.
-    if (!ctx_ || !targetHost_) return;
+    // keeps this thread busy until the next clip's first frame. Only in the picture's place: a
+    // target moved since (the window, after the clip closed) takes no frame before the next clip.
+    if (!ctx_ || !targetHost_ || !canvas_ || !canvas_->isVisible() || canvas_->Host() != targetHost_ ||
+        canvas_->geometry() != targetRect_)
+        return;
     const SoftwareFrameRenderer::Frame last = renderer_.FinishFrame(kLastFrameWaitMs);
     if (!last.image.isNull() && OnFrame(last.image, last.generation)) canvas_->repaint();
 }
