@@ -112,6 +112,7 @@ void MpvRenderVideoDevice::SetDisplayWindow(WindowHandle* handle) {
 
 void MpvRenderVideoDevice::PrepareLoad(const QFileInfo& /*info*/) {
     // The earlier clip's last frame stays where it is until this one's first frame is placed.
+    ShowLastFrame();
     ClearTarget();
     AwaitFreshFrame();
 }
@@ -209,8 +210,21 @@ bool MpvRenderVideoDevice::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-void MpvRenderVideoDevice::OnFrame(const QImage& frame, quint64 generation) {
-    if (generation != generation_ || !restarted_ || !targetHost_ || frame.size() != renderSize_) return;
+void MpvRenderVideoDevice::ShowLastFrame() {
+    // Timed by its sound, a clip ends for libmpv as its last frame goes to the video output,
+    // which hands the frame over only at the frame's time: an open right then would leave the
+    // frame before it on the screen. The last frame shows now, painted at once, since the open
+    // keeps this thread busy until the next clip's first frame. Only in the picture's place: a
+    // target moved since (the window, after the clip closed) takes no frame before the next clip.
+    if (!ctx_ || !targetHost_ || !canvas_ || !canvas_->isVisible() || canvas_->Host() != targetHost_ ||
+        canvas_->geometry() != targetRect_)
+        return;
+    const SoftwareFrameRenderer::Frame last = renderer_.FinishFrame(kLastFrameWaitMs);
+    if (!last.image.isNull() && OnFrame(last.image, last.generation)) canvas_->repaint();
+}
+
+bool MpvRenderVideoDevice::OnFrame(const QImage& frame, quint64 generation) {
+    if (generation != generation_ || !restarted_ || !targetHost_ || frame.size() != renderSize_) return false;
     QWidget* host = targetHost_;
     if (!canvas_) canvas_ = new VideoCanvas;
     canvas_->ShowFrame(host, targetRect_, frame);
@@ -220,6 +234,7 @@ void MpvRenderVideoDevice::OnFrame(const QImage& frame, quint64 generation) {
         // The full screen kept the last frame until the picture showed in its window.
         fullscreen_->hide();
     }
+    return true;
 }
 
 void MpvRenderVideoDevice::HideDeviceWindows() {

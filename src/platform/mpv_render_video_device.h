@@ -10,7 +10,8 @@
 // place: the canvas keeps the last frame it was given where it was, and takes a new frame
 // only when it belongs to the clip now loaded, has been decoded since its load (or seek, or
 // change of look) and has the size of the place the last Play chose; with that frame the
-// canvas moves to the new place.
+// canvas moves to the new place. The next clip's open waits (briefly) for the frame libmpv is
+// handing over, and shows it first: at times that is the clip's last frame.
 
 #include <QImage>
 #include <QPointF>
@@ -32,6 +33,9 @@ class MpvRenderVideoDevice : public MpvDeviceBase {
 public:
     // The longest the last picture waits for the next one (a clip whose frames never come).
     static constexpr int kFirstFrameWaitMs = 1000;
+    // The longest an open waits for the frame libmpv is handing over (one frame's time at 10
+    // frames a second).
+    static constexpr int kLastFrameWaitMs = 100;
 
     explicit MpvRenderVideoDevice(QObject* parent = nullptr) : MpvRenderVideoDevice(Options{}, parent) {}
     explicit MpvRenderVideoDevice(Options options, QObject* parent = nullptr);
@@ -62,7 +66,11 @@ private:
     void Retarget();
     void ClearTarget();
     void AwaitFreshFrame();  // frames rendered before now are not shown
-    void OnFrame(const QImage& frame, quint64 generation);
+    // Whether the frame is shown.
+    bool OnFrame(const QImage& frame, quint64 generation);
+    // The frame libmpv hands over now is the clip's last one at times: it shows before the
+    // next clip's open.
+    void ShowLastFrame();
 
     bool lowResolutionFilter_ = false;  // the look's filter is set (a clip of more than 240 lines)
     SoftwareFrameRenderer renderer_;

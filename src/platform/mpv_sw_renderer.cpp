@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <mpv/render.h>
 
+#include <chrono>
 #include <cstdlib>
 
 namespace cl {
@@ -33,7 +34,7 @@ bool SoftwareFrameRenderer::Start(mpv_handle* ctx, QObject* receiver, FrameHandl
     }
     receiver_ = receiver;
     handler_ = std::move(handler);
-    stop_ = update_ = redraw_ = false;
+    stop_ = update_ = redraw_ = rendering_ = false;
     thread_ = std::thread([this] { Run(); });
     mpv_render_context_set_update_callback(render_, &SoftwareFrameRenderer::OnUpdate, this);
     return true;
@@ -51,6 +52,7 @@ void SoftwareFrameRenderer::Stop() {
     mpv_render_context_free(render_);
     render_ = nullptr;
     for (QImage& image : pool_) image = QImage();
+    last_ = {};
 }
 
 void SoftwareFrameRenderer::SetTarget(QSize size, quint64 generation) {
@@ -59,8 +61,16 @@ void SoftwareFrameRenderer::SetTarget(QSize size, quint64 generation) {
         size_ = size;
         generation_ = generation;
         redraw_ = true;
+        last_ = {};  // of an earlier generation: never shown any more
     }
     wake_.notify_one();
+}
+
+SoftwareFrameRenderer::Frame SoftwareFrameRenderer::FinishFrame(int timeoutMs) {
+    std::unique_lock lock(mutex_);
+    if (!render_) return {};
+    idle_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return stop_ || (!rendering_ && !update_); });
+    return last_;
 }
 
 void SoftwareFrameRenderer::OnUpdate(void* renderer) {
@@ -82,6 +92,7 @@ void SoftwareFrameRenderer::Run() {
         bool draw = std::exchange(redraw_, false);
         const QSize size = size_;
         const quint64 generation = generation_;
+        rendering_ = true;
         lock.unlock();
         if (update) draw |= (mpv_render_context_update(render_) & MPV_RENDER_UPDATE_FRAME) != 0;
         if (draw) {
@@ -90,8 +101,13 @@ void SoftwareFrameRenderer::Run() {
                 QMetaObject::invokeMethod(
                     receiver_, [this, frame, generation] { handler_(frame, generation); }, Qt::QueuedConnection);
             }
+            lock.lock();
+            if (!size.isEmpty() && !frame.isNull()) last_ = {frame, generation};
+        } else {
+            lock.lock();
         }
-        lock.lock();
+        rendering_ = false;
+        idle_.notify_all();
     }
 }
 

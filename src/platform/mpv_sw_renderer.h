@@ -41,6 +41,16 @@ public:
     // generation; the current frame is rendered again at once.
     void SetTarget(QSize size, quint64 generation);
 
+    struct Frame {
+        QImage image;
+        quint64 generation = 0;
+    };
+    // Waits (up to timeoutMs) for the frame the thread is rendering or about to render, and
+    // returns the last frame it handed over since the last SetTarget (none: a null image); the
+    // handler's call with it may still be queued. libmpv's output hands a frame over only at
+    // its time, and libmpv may report the clip's end while the last frame still waits for it.
+    Frame FinishFrame(int timeoutMs);
+
 private:
     static void OnUpdate(void* renderer);
     void Run();
@@ -56,6 +66,9 @@ private:
     bool update_ = false;  // libmpv has something new
     bool redraw_ = false;  // the target changed
     bool stop_ = false;
+    bool rendering_ = false;  // the thread is inside libmpv's render call
+    std::condition_variable idle_;
+    Frame last_;
     QSize size_;
     quint64 generation_ = 0;
 

@@ -892,6 +892,57 @@ TEST_P(MpvVideoDeviceTest, NoBlackBetweenTwoClipsInAWindow) {
     }
 }
 
+// One second of a colour whose last frame is white, with sound, as a clip of the benchmark.
+QString ClipEndingWhite(const QString& colour) {
+    return MakeWithFfmpeg(QStringLiteral("%1_white_end.avi").arg(colour),
+                          {"-f", "lavfi", "-i", "sine=frequency=440:d=1", "-filter_complex",
+                           QStringLiteral("color=c=%1:s=320x240:r=25:d=0.96[a];color=c=white:s=320x240:r=25:d=0.04[b];"
+                                          "[a][b]concat=n=2:v=1:a=0[v]")
+                               .arg(colour),
+                           "-map", "[v]", "-map", "0:a", "-c:v", "mpeg4", "-q:v", "3", "-c:a", "pcm_s16le", "-f",
+                           "avi"});
+}
+
+TEST(RenderVideoDevice, AClipsLastFrameShowsAlsoWhenTheNextClipOpensRightAtItsEnd) {
+    // Timed by its sound (a device's first clip plays it, to libmpv's null output here), a
+    // clip ends for libmpv as its last frame goes to the video output, which hands the frame
+    // over only at its time. Each Done here opens the next clip at once, as a player's poll
+    // may right at a clip's end: when the open returns, before any frame of the next clip can
+    // show, the screen holds the clip's last frame (white), never the one before it.
+    const QString clips[] = {ClipEndingWhite(QStringLiteral("red")), ClipEndingWhite(QStringLiteral("blue"))};
+    ASSERT_FALSE(clips[0].isEmpty());
+    ASSERT_FALSE(clips[1].isEmpty());
+    constexpr int kChanges = 6;
+    for (PlayMode mode : {PlayMode::Window, PlayMode::Fullscreen}) {
+        SCOPED_TRACE(mode == PlayMode::Window ? "window" : "full screen");
+        MpvRenderVideoDevice device;
+        QWidget window;
+        PaintBlack(&window);
+        window.setGeometry(100, 100, 320, 240);
+        window.show();
+        ASSERT_TRUE(WaitUntil([&] { return window.isVisible(); }));
+        device.SetDisplayWindow(HandleOf(&window));
+        const QPoint centre = mode == PlayMode::Window ? window.geometry().center()
+                                                       : QGuiApplication::primaryScreen()->geometry().center();
+        int opened = 0;
+        std::vector<QColor> atOpen;
+        QObject::connect(&device, &VideoDevice::Done, &device, [&](int code) {
+            if (code != VideoDevice::kNotifySuccessful || opened == kChanges) return;
+            device.Close();
+            const int error = device.Open(clips[++opened % 2]);
+            EXPECT_EQ(error, 0);
+            atOpen.push_back(PixelOnScreen(centre));
+            device.Play(mode, true);
+        });
+        ASSERT_EQ(device.Open(clips[0]), 0);
+        device.Play(mode, true);
+        ASSERT_TRUE(WaitUntil([&] { return opened == kChanges && device.Mode() == VideoDevice::kModeStopped; }, 30000));
+        ASSERT_EQ(atOpen.size(), size_t{kChanges});
+        for (const QColor& colour : atOpen) EXPECT_TRUE(Near(colour, Qt::white)) << colour.name().toStdString();
+        device.Close();
+    }
+}
+
 // The render-API device's own: the frame in the widget tree, libmpv's frames scaled to fit.
 TEST(RenderVideoDevice, TheClipsFrameIsPaintedInTheDisplayWindow) {
     MpvRenderVideoDevice device;
