@@ -14,7 +14,7 @@ bool LockRules::StartsPrompt(const InputEvent& event, Millis now) const {
     case InputEvent::ButtonDown:
         return true;
     case InputEvent::Motion:
-        return motionEnds_ && !(event.pointer == baseline_);
+        return motionEnds_ && !(Point{event.x, event.y} == baseline_);
     default:
         return false;
     }
@@ -71,22 +71,9 @@ std::optional<Millis> LockRules::VideoEnded(Millis now) {
 std::optional<Millis> LockRules::UnshownPromptEnded(Millis now) { return Restart(aheadRestarts_, now); }
 
 size_t FormatInputLine(const InputEvent& event, Point stageOrigin, char* out, size_t size) {
-    using protocol::InputLine;
-    InputLine line;
-    switch (event.kind) {
-    case InputEvent::KeyDown: line.kind = InputLine::KeyDown; break;
-    case InputEvent::KeyUp: line.kind = InputLine::KeyUp; break;
-    case InputEvent::ButtonDown: line.kind = InputLine::ButtonDown; break;
-    case InputEvent::ButtonUp: line.kind = InputLine::ButtonUp; break;
-    case InputEvent::Motion: line.kind = InputLine::Motion; break;
-    }
-    line.code = event.code;
-    line.state = event.state;
-    line.keysym = event.keysym;
-    line.textLength = static_cast<size_t>(std::clamp(event.textLength, 0, static_cast<int>(sizeof line.text)));
-    std::memcpy(line.text, event.text, line.textLength);
-    line.x = event.pointer.x - stageOrigin.x;
-    line.y = event.pointer.y - stageOrigin.y;
+    protocol::InputLine line = event;
+    line.x -= stageOrigin.x;
+    line.y -= stageOrigin.y;
     const size_t length = protocol::FormatInput(line, out, size);
     explicit_bzero(&line, sizeof line);
     return length;

@@ -20,18 +20,10 @@ struct Point {
     bool operator==(const Point&) const = default;
 };
 
-// One key, button or motion event as the locker received it; the position is the pointer's
-// on the root window.
-struct InputEvent {
-    enum Kind { KeyDown, KeyUp, ButtonDown, ButtonUp, Motion };
-    Kind kind = Motion;
-    unsigned code = 0;  // keycode or button number
-    unsigned state = 0;
-    unsigned long keysym = 0;
-    char text[32] = {};  // UTF-8, from the key lookup
-    int textLength = 0;
-    Point pointer;
-};
+// One key, button or motion event as the locker received it, in the form it is forwarded in;
+// x and y are the pointer's position on the root window until FormatInputLine moves them into
+// the stage.
+using InputEvent = protocol::InputLine;
 
 inline constexpr Millis kWrongPasswordDelay = 2000;
 inline constexpr Millis kPromptWatchdog = 70000;

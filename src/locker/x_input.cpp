@@ -1,6 +1,7 @@
 #include "locker/x_input.h"
 
 #include <X11/Xutil.h>
+#include <algorithm>
 #include <clocale>
 #include <cstring>
 #include <langinfo.h>
@@ -54,7 +55,8 @@ bool InputReader::Read(XEvent& event, InputEvent& out) {
         out.kind = event.type == KeyPress ? InputEvent::KeyDown : InputEvent::KeyUp;
         out.code = key.keycode;
         out.state = key.state;
-        out.pointer = {key.x_root, key.y_root};
+        out.x = key.x_root;
+        out.y = key.y_root;
         char latin1[sizeof out.text] = {};
         KeySym keysym = NoSymbol;
         const int length = XLookupString(&key, latin1, sizeof latin1, &keysym, nullptr);
@@ -62,11 +64,12 @@ bool InputReader::Read(XEvent& event, InputEvent& out) {
         if (context_ && event.type == KeyPress) {
             // Also the composed character of a dead-key sequence, which arrives with keycode 0.
             Status status = 0;
-            out.textLength = Xutf8LookupString(context_, &key, out.text, sizeof out.text, &keysym, &status);
+            const int count = Xutf8LookupString(context_, &key, out.text, sizeof out.text, &keysym, &status);
+            out.textLength = count > 0 ? static_cast<size_t>(count) : 0;
             if (status == XLookupKeySym || status == XLookupBoth) out.keysym = keysym;
             if (status != XLookupChars && status != XLookupBoth) out.textLength = 0;
         } else {
-            out.textLength = Latin1ToUtf8(latin1, length, out.text, sizeof out.text);
+            out.textLength = static_cast<size_t>(std::max(0, Latin1ToUtf8(latin1, length, out.text, sizeof out.text)));
         }
         explicit_bzero(latin1, sizeof latin1);
         return true;
@@ -76,11 +79,13 @@ bool InputReader::Read(XEvent& event, InputEvent& out) {
         out.kind = event.type == ButtonPress ? InputEvent::ButtonDown : InputEvent::ButtonUp;
         out.code = event.xbutton.button;
         out.state = event.xbutton.state;
-        out.pointer = {event.xbutton.x_root, event.xbutton.y_root};
+        out.x = event.xbutton.x_root;
+        out.y = event.xbutton.y_root;
         return true;
     case MotionNotify:
         out.kind = InputEvent::Motion;
-        out.pointer = {event.xmotion.x_root, event.xmotion.y_root};
+        out.x = event.xmotion.x_root;
+        out.y = event.xmotion.y_root;
         return true;
     default:
         return false;

@@ -162,6 +162,18 @@ protected:
 
     const TestUser user_ = UnprivilegedUser();
     InstalledSaver saver_;
+    // xsecurelock with this module as its saver and a prompt that takes the password "open";
+    // no blanking, which would end the saver.
+    QProcessEnvironment XsecurelockEnvironment() {
+        const QString authproto = home_.filePath(QStringLiteral("authproto_open"));
+        WriteFile(authproto, kAuthproto, kRunnable);
+        QProcessEnvironment environment = HostEnvironment();
+        environment.insert(QStringLiteral("XSECURELOCK_SAVER"), saver_.Program());
+        environment.insert(QStringLiteral("XSECURELOCK_AUTHPROTO"), authproto);
+        environment.insert(QStringLiteral("XSECURELOCK_BLANK_TIMEOUT"), QStringLiteral("-1"));
+        return environment;
+    }
+
     QString module_;
     QTemporaryDir home_{QDir::tempPath() + QStringLiteral("/cl-home-XXXXXX")};
     XServer server_;
@@ -171,12 +183,7 @@ protected:
 
 TEST_F(HostLockersTest, XsecurelockPlaysTheGroupInItsLockAndEndsItAtUnlock) {
     if (!Installed("xsecurelock")) GTEST_SKIP() << "xsecurelock is not installed (scripts/install-deps.sh --test)";
-    const QString authproto = home_.filePath(QStringLiteral("authproto_open"));
-    WriteFile(authproto, kAuthproto, kRunnable);
-    QProcessEnvironment environment = HostEnvironment();
-    environment.insert(QStringLiteral("XSECURELOCK_SAVER"), saver_.Program());
-    environment.insert(QStringLiteral("XSECURELOCK_AUTHPROTO"), authproto);
-    environment.insert(QStringLiteral("XSECURELOCK_BLANK_TIMEOUT"), QStringLiteral("-1"));  // a blank ends the saver
+    QProcessEnvironment environment = XsecurelockEnvironment();
     StartHost(QStringLiteral("xsecurelock"), {}, environment);
 
     const QProcessEnvironment tools = server_.Environment();
@@ -203,12 +210,7 @@ TEST_F(HostLockersTest, XsecurelockPlaysTheGroupInItsLockAndEndsItAtUnlock) {
 
 TEST_F(HostLockersTest, XsecurelocksResetAsItsPromptClosesLeavesTheModulePlaying) {
     if (!Installed("xsecurelock")) GTEST_SKIP() << "xsecurelock is not installed (scripts/install-deps.sh --test)";
-    const QString authproto = home_.filePath(QStringLiteral("authproto_open"));
-    WriteFile(authproto, kAuthproto, kRunnable);
-    QProcessEnvironment environment = HostEnvironment();
-    environment.insert(QStringLiteral("XSECURELOCK_SAVER"), saver_.Program());
-    environment.insert(QStringLiteral("XSECURELOCK_AUTHPROTO"), authproto);
-    environment.insert(QStringLiteral("XSECURELOCK_BLANK_TIMEOUT"), QStringLiteral("-1"));
+    QProcessEnvironment environment = XsecurelockEnvironment();
     // The prompt's end sends the saver SIGUSR1.
     environment.insert(QStringLiteral("XSECURELOCK_SAVER_RESET_ON_AUTH_CLOSE"), QStringLiteral("1"));
     StartHost(QStringLiteral("xsecurelock"), {}, environment);

@@ -19,7 +19,8 @@ InputEvent Event(InputEvent::Kind kind, unsigned long keysym = 0, Point pointer 
     InputEvent event;
     event.kind = kind;
     event.keysym = keysym;
-    event.pointer = pointer;
+    event.x = pointer.x;
+    event.y = pointer.y;
     return event;
 }
 
